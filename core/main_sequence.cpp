@@ -1,0 +1,61 @@
+// The main sequence: every subsystem is started once, in a fixed order, the
+// main loop runs until the user quits, and everything is torn down again in
+// a fixed order.
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/startup.h"
+#include "devices/keyboard_mouse.h"
+#include "devices/timer.h"
+#include "devices/windows_host.h"
+#include "files/settings.h"
+#include "platform/input_backend.h"
+
+void parse_command_line() {
+    const char* p = command_tail;
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && *p != ' ') ++p;
+        if (*start == '-' || *start == '/') continue;
+        const size_t n = size_t(p - start);
+        char* word = static_cast<char*>(mem_alloc(uint32_t(n + 1)));
+        std::memcpy(word, start, n);
+        word[n] = 0;
+        mem_free(defaultmodel);
+        defaultmodel = word;
+    }
+}
+
+bool main_loop_pass() {
+    input_backend->pump();
+    if (kbd_key_ready()) {
+        const uint16_t key = kbd_read_key();
+        const uint8_t c = uint8_t(key);
+        if (c == 0x1B) return false;
+    }
+    return !quit_requested;
+}
+
+bool main_sequence() {
+    detect_windows();
+    parse_command_line();
+
+    if (!mouse_init()) {
+        con_print(mouse_failure_text);
+        mem_release_all();
+        return false;
+    }
+
+    timer_install();
+
+    while (main_loop_pass()) {
+    }
+
+    mouse_shutdown();
+    timer_remove();
+    mem_free(defaultmodel);
+    defaultmodel = nullptr;
+    return true;
+}

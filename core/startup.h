@@ -1,0 +1,30 @@
+// The program's spine: the entry, the main sequence, the main loop and the
+// exit report, and the few program-wide variables that have no better home.
+#pragma once
+#include <cstdint>
+
+extern uint8_t quit_requested;
+// The program's arguments joined with blanks, as a DOS command tail.
+extern char command_tail[1024];
+
+void request_quit();
+// Writes a text up to its first '$' or NUL.
+void con_print(const char* text);
+
+// Runs every start-up step; false when start-up had to stop (no mouse, or
+// Abort at the Quake location prompt), with all memory already released.
+bool main_sequence();
+// The last argument that does not begin with "-" or "/" becomes defaultmodel.
+void parse_command_line();
+// One pass of the main loop; false when the loop ends.
+bool main_loop_pass();
+
+// The whole program: platform flags, banner, main sequence, exit report.
+// Returns the exit code.
+int program_main(int argc, char** argv);
+
+// Texts of the console (shown at start and at exit).
+extern const char* const banner_text;
+extern const char* const platform_line_text;
+extern const char* const farewell_text;
+extern const char* const leak_text;

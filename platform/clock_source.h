@@ -1,0 +1,7 @@
+// The source of program time: the monotonic clock, or a manual clock that
+// only scripts and tests move.
+#pragma once
+#include <cstdint>
+
+// Nanoseconds of the monotonic clock.
+uint64_t clock_source_now_ns();

@@ -1,0 +1,234 @@
+// Scripted input for runs without a display. The script is read whole at
+// start; the main loop's pump runs its commands, one pass at a time.
+//
+//   move X Y            put the pointer at (X, Y)               ends the pass
+//   down B / up B       press or release left, right or middle  ends the pass
+//   key C / key esc     type a character (or enter, space, tab, backspace)
+//                                                               ends the pass
+//   shift|ctrl|alt on|off                                       immediate
+//   wait MS             passes, one clock tick each, until MS have gone by
+//   pass N              N passes without moving the clock
+//   shot FILE           save the screen as presented by the last pass
+//   quit                ask the program to end                  ends the pass
+//
+// When the script runs out the keyboard reports ESC, so a run never hangs.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/input_backend.h"
+
+namespace {
+
+constexpr int max_script_bytes = 1 << 20;
+constexpr int key_queue_size = 32;
+
+char* script_text = nullptr;
+size_t script_length = 0;
+size_t script_cursor = 0;
+int script_line = 0;
+bool script_ended = false;
+bool mouse_present = true;
+
+uint32_t passes_left = 0;     // of the current wait or pass command
+bool passes_move_clock = false;
+
+int32_t mouse_x = 0, mouse_y = 0, range_x = 639, range_y = 479;
+uint32_t mouse_buttons = 0;
+uint8_t shift_state = 0;
+
+uint16_t key_queue[key_queue_size];
+int key_head = 0, key_count = 0;
+
+void push_key(uint16_t word) {
+    if (key_count == key_queue_size) return;
+    key_queue[(key_head + key_count) % key_queue_size] = word;
+    ++key_count;
+}
+
+[[noreturn]] void script_error(const char* what, const char* line) {
+    std::fprintf(stderr, "TARN: input script line %d: %s: %s\n", script_line, what, line);
+    std::exit(255);
+}
+
+int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+bool parse_int(const char* text, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || errno != 0) return false;
+    *value = v;
+    return true;
+}
+
+uint32_t button_bit(const char* name, const char* line) {
+    if (!std::strcmp(name, "left")) return 1;
+    if (!std::strcmp(name, "right")) return 2;
+    if (!std::strcmp(name, "middle")) return 4;
+    script_error("unknown button", line);
+}
+
+void set_modifier(uint8_t bits, const char* state, const char* line) {
+    if (!std::strcmp(state, "on"))
+        shift_state |= bits;
+    else if (!std::strcmp(state, "off"))
+        shift_state &= uint8_t(~bits);
+    else
+        script_error("expected on or off", line);
+}
+
+uint16_t key_for_word(const char* word, const char* line) {
+    static const struct {
+        const char* name;
+        uint8_t c;
+    } names[] = {{"esc", 0x1B}, {"enter", '\r'}, {"space", ' '}, {"tab", '\t'}, {"backspace", 0x08}};
+    for (const auto& n : names)
+        if (!std::strcmp(word, n.name)) return key_word_for_char(n.c);
+    if (word[0] && !word[1]) return key_word_for_char(uint8_t(word[0]));
+    script_error("unknown key", line);
+}
+
+// Runs one command; true when it ends the current pass.
+bool run_command(char* line) {
+    char* words[4] = {};
+    int count = 0;
+    for (char* w = std::strtok(line, " \t"); w && count < 4; w = std::strtok(nullptr, " \t")) words[count++] = w;
+    if (count == 0 || words[0][0] == '#') return false;
+    const char* cmd = words[0];
+    long a = 0, b = 0;
+    if (!std::strcmp(cmd, "move")) {
+        if (count < 3 || !parse_int(words[1], &a) || !parse_int(words[2], &b)) script_error("move X Y", cmd);
+        mouse_x = clamp(int32_t(a), range_x);
+        mouse_y = clamp(int32_t(b), range_y);
+        return true;
+    }
+    if (!std::strcmp(cmd, "down") || !std::strcmp(cmd, "up")) {
+        if (count < 2) script_error("down|up left|right|middle", cmd);
+        const uint32_t bit = button_bit(words[1], cmd);
+        mouse_buttons = cmd[0] == 'd' ? (mouse_buttons | bit) : (mouse_buttons & ~bit);
+        return true;
+    }
+    if (!std::strcmp(cmd, "key")) {
+        if (count < 2) script_error("key CHAR", cmd);
+        push_key(key_for_word(words[1], cmd));
+        return true;
+    }
+    if (!std::strcmp(cmd, "shift") || !std::strcmp(cmd, "ctrl") || !std::strcmp(cmd, "alt")) {
+        if (count < 2) script_error("expected on or off", cmd);
+        const uint8_t bits = cmd[0] == 's' ? 0x03 : cmd[0] == 'c' ? 0x04 : 0x08;
+        set_modifier(bits, words[1], cmd);
+        return false;
+    }
+    if (!std::strcmp(cmd, "wait") || !std::strcmp(cmd, "pass")) {
+        if (count < 2 || !parse_int(words[1], &a) || a < 0) script_error("expected a count", cmd);
+        passes_move_clock = cmd[0] == 'w';
+        // wait MS: enough ticks of 7 ms to cover MS.
+        passes_left = passes_move_clock ? uint32_t((a + 6) / 7) : uint32_t(a);
+        return false;
+    }
+    if (!std::strcmp(cmd, "shot")) {
+        if (count < 2) script_error("shot FILE", cmd);
+        if (!input_hooks.save_shot || !input_hooks.save_shot(words[1]))
+            std::fprintf(stderr, "TARN: input script line %d: cannot save %s\n", script_line, words[1]);
+        return false;
+    }
+    if (!std::strcmp(cmd, "quit")) {
+        if (input_hooks.request_quit) input_hooks.request_quit();
+        return true;
+    }
+    script_error("unknown command", cmd);
+}
+
+void headless_pump() {
+    for (;;) {
+        if (passes_left > 0) {
+            --passes_left;
+            if (passes_move_clock && input_hooks.advance_ticks) input_hooks.advance_ticks(1);
+            return;
+        }
+        if (script_cursor >= script_length) {
+            script_ended = true;
+            return;
+        }
+        size_t end = script_cursor;
+        while (end < script_length && script_text[end] != '\n') ++end;
+        char line[512];
+        size_t n = end - script_cursor;
+        if (n >= sizeof line) n = sizeof line - 1;
+        std::memcpy(line, script_text + script_cursor, n);
+        line[n] = 0;
+        if (n && line[n - 1] == '\r') line[n - 1] = 0;
+        script_cursor = end + 1;
+        ++script_line;
+        if (run_command(line)) return;
+    }
+}
+
+bool headless_start() { return mouse_present; }
+bool headless_key_ready() { return key_count > 0 || script_ended; }
+
+uint16_t headless_read_key() {
+    if (key_count == 0) return key_escape;
+    const uint16_t word = key_queue[key_head];
+    key_head = (key_head + 1) % key_queue_size;
+    --key_count;
+    return word;
+}
+
+uint8_t headless_shift_flags() { return shift_state; }
+
+void headless_set_range(int32_t x_max, int32_t y_max) {
+    range_x = x_max;
+    range_y = y_max;
+    mouse_x = clamp(mouse_x, range_x);
+    mouse_y = clamp(mouse_y, range_y);
+}
+
+void headless_set_position(int32_t x, int32_t y) {
+    mouse_x = clamp(x, range_x);
+    mouse_y = clamp(y, range_y);
+}
+
+void headless_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
+    *x = mouse_x;
+    *y = mouse_y;
+    *buttons = mouse_buttons;
+}
+
+void headless_stop() {
+    std::free(script_text);
+    script_text = nullptr;
+}
+
+InputBackend headless_backend = {
+    "headless",         headless_start,         headless_pump,       headless_key_ready,
+    headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
+    headless_mouse_read, headless_stop,
+};
+
+} // namespace
+
+bool input_select_headless(const char* script_path, bool with_mouse) {
+    mouse_present = with_mouse;
+    script_cursor = script_length = 0;
+    script_line = 0;
+    script_ended = false;
+    passes_left = 0;
+    key_count = 0;
+    std::free(script_text);
+    script_text = nullptr;
+    if (script_path) {
+        FILE* f = std::fopen(script_path, "rb");
+        if (!f) {
+            std::fprintf(stderr, "TARN: cannot read the input script %s\n", script_path);
+            return false;
+        }
+        script_text = static_cast<char*>(std::malloc(max_script_bytes));
+        script_length = script_text ? std::fread(script_text, 1, max_script_bytes, f) : 0;
+        std::fclose(f);
+    }
+    input_backend = &headless_backend;
+    return true;
+}

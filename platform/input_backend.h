@@ -1,0 +1,46 @@
+// Where keyboard and mouse input comes from: the SDL window (and the terminal
+// before the window opens), or a script for runs without a display.
+#pragma once
+#include <cstdint>
+
+struct InputBackend {
+    const char* name;
+    // Starts the backend; false when no mouse is present.
+    bool (*start)();
+    // Called once at the start of every main-loop pass.
+    void (*pump)();
+    bool (*key_ready)();
+    // Character in the low byte, scan code in the high byte.
+    uint16_t (*read_key)();
+    // Bit 0 right Shift, bit 1 left Shift, bit 2 Ctrl, bit 3 Alt.
+    uint8_t (*shift_flags)();
+    void (*mouse_set_range)(int32_t x_max, int32_t y_max);
+    void (*mouse_set_position)(int32_t x, int32_t y);
+    void (*mouse_read)(int32_t* x, int32_t* y, uint32_t* buttons);
+    void (*stop)();
+};
+
+// Services the upper layers lend to the backends.
+struct InputHooks {
+    void (*request_quit)();
+    void (*advance_ticks)(uint32_t ticks);
+    // Saves the presented screen as a picture file.
+    bool (*save_shot)(const char* path);
+    // Moves the desktop pointer in the window (SDL).
+    void (*warp_pointer)(int32_t x, int32_t y);
+};
+
+extern InputBackend* input_backend;
+extern InputHooks input_hooks;
+
+// Scripted input. A null path runs no script: the keyboard reports ESC at once.
+// Returns false (with a message on standard error) when the script cannot be read.
+bool input_select_headless(const char* script_path, bool mouse_present);
+void input_select_sdl();
+
+// Key words of the BIOS keyboard (scan code high, character low).
+constexpr uint16_t key_escape = 0x011B;
+constexpr uint16_t key_enter = 0x1C0D;
+
+// The BIOS-like word of an ASCII character as typed on a PC keyboard.
+uint16_t key_word_for_char(uint8_t c);

@@ -1,0 +1,181 @@
+#include "platform/sdl_input.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/input_backend.h"
+
+namespace {
+
+constexpr int key_queue_size = 32;
+
+bool sdl_started = false;
+SDL_Window* window = nullptr;
+uint16_t key_queue[key_queue_size];
+int key_head = 0, key_count = 0;
+int32_t mouse_x = 0, mouse_y = 0, range_x = 639, range_y = 479;
+uint32_t mouse_buttons = 0;
+bool terminal_ended = false;
+
+void push_key(uint16_t word) {
+    if (key_count == key_queue_size) return;
+    key_queue[(key_head + key_count) % key_queue_size] = word;
+    ++key_count;
+}
+
+int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+
+void stop_sdl() {
+    if (sdl_started) {
+        SDL_Quit();
+        sdl_started = false;
+    }
+}
+
+bool sdl_start() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stdout, "The SDL platform layer cannot start: %s\r\n", SDL_GetError());
+        std::fflush(stdout);
+        platform_exit(255);
+    }
+    sdl_started = true;
+    platform_at_exit(stop_sdl);
+    return true;
+}
+
+uint32_t button_bit(uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+// Keys that carry no character on a PC keyboard keep only their scan code.
+uint16_t word_for_key(const SDL_Keysym& key) {
+    const SDL_Keycode sym = key.sym;
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    if (sym == SDLK_ESCAPE) return key_escape;
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return key_enter;
+    if (sym >= 32 && sym < 127) {
+        uint8_t c = uint8_t(sym);
+        if (shift && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+        if ((key.mod & KMOD_CAPS) && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+        if (shift) {
+            static const char plain[] = "1234567890-=[];'`\\,./";
+            static const char shifted[] = "!@#$%^&*()_+{}:\"~|<>?";
+            for (int i = 0; plain[i]; ++i)
+                if (c == uint8_t(plain[i])) c = uint8_t(shifted[i]);
+        }
+        return key_word_for_char(c);
+    }
+    if (sym == SDLK_BACKSPACE || sym == SDLK_TAB) return key_word_for_char(uint8_t(sym));
+    return 0;
+}
+
+void sdl_pump() {
+    if (!sdl_started) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            if (input_hooks.request_quit) input_hooks.request_quit();
+            break;
+        case SDL_KEYDOWN:
+            if (const uint16_t w = word_for_key(e.key.keysym)) push_key(w);
+            break;
+        case SDL_MOUSEMOTION:
+            mouse_x = clamp(e.motion.x, range_x);
+            mouse_y = clamp(e.motion.y, range_y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            mouse_buttons |= button_bit(e.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            mouse_buttons &= ~button_bit(e.button.button);
+            break;
+        default: break;
+        }
+    }
+}
+
+void poll_terminal() {
+    while (!terminal_ended && console_key_ready()) {
+        const int c = console_read_key();
+        if (c < 0) {
+            // End of input on the terminal: nothing more can be typed, so end.
+            terminal_ended = true;
+            push_key(key_escape);
+            break;
+        }
+        push_key(key_word_for_char(uint8_t(c)));
+    }
+}
+
+bool sdl_key_ready() {
+    if (!window) poll_terminal();
+    return key_count > 0;
+}
+
+uint16_t sdl_read_key() {
+    while (key_count == 0) {
+        if (window) {
+            sdl_pump();
+            if (key_count == 0) SDL_Delay(5);
+        } else {
+            const int c = console_read_key();
+            push_key(c < 0 ? key_escape : key_word_for_char(uint8_t(c)));
+        }
+    }
+    const uint16_t word = key_queue[key_head];
+    key_head = (key_head + 1) % key_queue_size;
+    --key_count;
+    return word;
+}
+
+uint8_t sdl_shift_flags() {
+    if (!sdl_started) return 0;
+    const SDL_Keymod mod = SDL_GetModState();
+    uint8_t flags = 0;
+    if (mod & KMOD_RSHIFT) flags |= 0x01;
+    if (mod & KMOD_LSHIFT) flags |= 0x02;
+    if (mod & KMOD_CTRL) flags |= 0x04;
+    if (mod & KMOD_ALT) flags |= 0x08;
+    return flags;
+}
+
+void sdl_set_range(int32_t x_max, int32_t y_max) {
+    range_x = x_max;
+    range_y = y_max;
+    mouse_x = clamp(mouse_x, range_x);
+    mouse_y = clamp(mouse_y, range_y);
+}
+
+void sdl_set_position(int32_t x, int32_t y) {
+    mouse_x = clamp(x, range_x);
+    mouse_y = clamp(y, range_y);
+    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(mouse_x, mouse_y);
+}
+
+void sdl_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
+    *x = mouse_x;
+    *y = mouse_y;
+    *buttons = mouse_buttons;
+}
+
+void sdl_stop() {}
+
+InputBackend sdl_backend = {
+    "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
+    sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_stop,
+};
+
+} // namespace
+
+void input_select_sdl() { input_backend = &sdl_backend; }
+
+void sdl_input_attach_window(SDL_Window* w) { window = w; }
+void sdl_input_detach_window() { window = nullptr; }

@@ -1,0 +1,71 @@
+#include "support/test_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+ScratchDir::ScratchDir() {
+    char pattern[] = "/tmp/tarn-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::string s = read_file(path);
+    std::remove(path.c_str());
+    return s;
+}
+} // namespace
+
+int run_command(const std::string& command, std::string* output, std::string* errors) {
+    char out_name[] = "/tmp/tarn-out-XXXXXX";
+    char err_name[] = "/tmp/tarn-err-XXXXXX";
+    close(mkstemp(out_name));
+    close(mkstemp(err_name));
+    const std::string full = command + " >" + out_name + " 2>" + err_name;
+    const int status = std::system(full.c_str());
+    const std::string out = slurp(out_name);
+    const std::string err = slurp(err_name);
+    if (output) *output = out;
+    if (errors) *errors = err;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string built_program(const std::string& name) {
+    const char* bin = std::getenv("TARN_BIN");
+    return std::string(bin ? bin : TARN_BINARY_DIR) + "/" + name;
+}
+
+std::string shared_path(const std::string& relative) { return std::string(TARN_SHARED_DIR) + "/" + relative; }
