@@ -3,35 +3,36 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/tool_commands.h"
+
 namespace {
 
-struct SubCommand {
-    const char* name;
-    const char* usage;
-    int (*run)(int argc, char** argv);
-};
+constexpr int max_commands = 64;
+const ToolCommand* commands[max_commands];
+int command_count = 0;
 
-int run_help(int, char**);
-
-const SubCommand sub_commands[] = {
-    {"help", "help                      list the sub-commands", run_help},
-};
-
-int run_help(int, char**) {
-    std::puts("usage: tarn-tool SUB-COMMAND [ARGUMENTS]");
-    for (const SubCommand& c : sub_commands) std::printf("  tarn-tool %s\n", c.usage);
-    return 0;
+void print_help(FILE* out) {
+    std::fputs("usage: tarn-tool SUB-COMMAND [ARGUMENTS]\n", out);
+    for (int i = 0; i < command_count; ++i) std::fprintf(out, "  tarn-tool %s %s\n", commands[i]->name, commands[i]->usage);
 }
 
 } // namespace
 
+ToolCommandRegistration::ToolCommandRegistration(const ToolCommand& command) {
+    if (command_count < max_commands) commands[command_count++] = &command;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        run_help(argc, argv);
+        print_help(stderr);
         return 1;
     }
-    for (const SubCommand& c : sub_commands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
+    if (!std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
+        print_help(stdout);
+        return 0;
+    }
+    for (int i = 0; i < command_count; ++i)
+        if (!std::strcmp(argv[1], commands[i]->name)) return commands[i]->run(argc - 1, argv + 1);
     std::fprintf(stderr, "tarn-tool: unknown sub-command %s (try tarn-tool help)\n", argv[1]);
     return 1;
 }

@@ -1,0 +1,20 @@
+// The sub-commands of tarn-tool. Each source file tools/tool_*.cpp registers
+// its sub-commands with a static ToolCommandRegistration.
+#pragma once
+
+struct ToolCommand {
+    const char* name;
+    const char* usage; // the arguments, for the help text
+    // argv[0] is the sub-command's name; returns the exit code.
+    int (*run)(int argc, char** argv);
+};
+
+struct ToolCommandRegistration {
+    explicit ToolCommandRegistration(const ToolCommand& command);
+};
+
+// Reads "TARN.INI" in the current directory and opens the Quake archives it
+// names, as the program does at start (never rewriting the file); undone by
+// tool_close_environment. Sub-commands that resolve names call it first.
+bool tool_open_environment();
+void tool_close_environment();
