@@ -7,3 +7,7 @@
 extern uint16_t video_mode_number;
 extern int32_t screen_width;
 extern int32_t screen_height;
+
+// 256 entries of 6-bit (R, G, B): the built-in palette until load_palette
+// replaces it with the game's.
+extern uint8_t palette[768];
