@@ -5,3 +5,6 @@
 
 // Nanoseconds of the monotonic clock.
 uint64_t clock_source_now_ns();
+
+// Replaces the monotonic clock (tests); null restores it.
+void clock_source_override(uint64_t (*now_ns)());
