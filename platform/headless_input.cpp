@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/console.h"
 #include "platform/input_backend.h"
 
 namespace {
@@ -49,7 +50,7 @@ void push_key(uint16_t word) {
 
 [[noreturn]] void script_error(const char* what, const char* line) {
     std::fprintf(stderr, "TARN: input script line %d: %s: %s\n", script_line, what, line);
-    std::exit(255);
+    platform_exit(255);
 }
 
 int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
