@@ -12,6 +12,7 @@
 //   quit                ask the program to end                  ends the pass
 //
 // When the script runs out the keyboard reports ESC, so a run never hangs.
+// Before the first pass (the start-up dialogue) keys come from standard input.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ char* script_text = nullptr;
 size_t script_length = 0;
 size_t script_cursor = 0;
 int script_line = 0;
+bool script_started = false;
 bool script_ended = false;
 bool mouse_present = true;
 
@@ -143,6 +145,7 @@ bool run_command(char* line) {
 }
 
 void headless_pump() {
+    script_started = true;
     for (;;) {
         if (passes_left > 0) {
             --passes_left;
@@ -168,9 +171,19 @@ void headless_pump() {
 }
 
 bool headless_start() { return mouse_present; }
-bool headless_key_ready() { return key_count > 0 || script_ended; }
+// Before the main loop runs its first pass the program is still in its
+// console dialogue, so keys come from standard input as they would from a
+// terminal; end of input reads as ESC.
+bool headless_key_ready() {
+    if (!script_started) return console_key_ready();
+    return key_count > 0 || script_ended;
+}
 
 uint16_t headless_read_key() {
+    if (!script_started) {
+        const int c = console_read_key();
+        return c < 0 ? key_escape : key_word_for_char(uint8_t(c));
+    }
     if (key_count == 0) return key_escape;
     const uint16_t word = key_queue[key_head];
     key_head = (key_head + 1) % key_queue_size;
@@ -215,7 +228,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
     mouse_present = with_mouse;
     script_cursor = script_length = 0;
     script_line = 0;
-    script_ended = false;
+    script_started = script_ended = false;
     passes_left = 0;
     key_count = 0;
     std::free(script_text);
