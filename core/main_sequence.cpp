@@ -8,6 +8,8 @@
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "devices/windows_host.h"
+#include "files/file_access.h"
+#include "files/quake_location.h"
 #include "files/settings.h"
 #include "platform/input_backend.h"
 
@@ -39,8 +41,15 @@ bool main_loop_pass() {
 }
 
 bool main_sequence() {
+    settings_load();
     detect_windows();
+    detect_lfn();
     parse_command_line();
+    if (!locate_quake()) {
+        mem_release_all();
+        return false;
+    }
+    settings_save();
 
     if (!mouse_init()) {
         con_print(mouse_failure_text);
@@ -55,7 +64,7 @@ bool main_sequence() {
 
     mouse_shutdown();
     timer_remove();
-    mem_free(defaultmodel);
-    defaultmodel = nullptr;
+    files_shutdown();
+    settings_free();
     return true;
 }

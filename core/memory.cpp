@@ -118,6 +118,11 @@ uint32_t host_handle_of(uint32_t arena) {
 void* mem_alloc(uint32_t size) {
     if (size == 0) return nullptr;
     if (size < mem_min_request) size = mem_min_request;
+    // Records hold 32- and 64-bit fields, which C++ requires to be aligned:
+    // sizes in steps of 8 keep every data area on an 8-byte boundary (the
+    // first block's data starts 48 bytes into a page-aligned arena).
+    if (size > 0xFFFFFFF8u) fatal(2);
+    size = (size + 7) & ~7u;
     if (mem_first_arena == 0) mem_first_arena = new_arena(size);
 
     uint32_t arena = mem_first_arena;

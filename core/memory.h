@@ -15,7 +15,9 @@ constexpr uint32_t mem_min_arena_data = 0x3FFD0;
 void* mem_alloc(uint32_t size);
 // Null is ignored.
 void mem_free(void* pointer);
-// The size recorded in the block's header (up to 24 bytes above the request).
+// The size recorded in the block's header: the request rounded up to a
+// multiple of 8, plus up to 24 bytes when the block was handed out unsplit.
+// Every data area is 8-byte aligned.
 uint32_t mem_block_size(const void* pointer);
 // True when `pointer` is a data area with a block header in front of it; a
 // pointer outside the heap never is, and nothing outside it is read.

@@ -26,6 +26,27 @@ bool dos_close(FileHandle handle);
 bool dos_seek_abs(FileHandle handle, uint32_t position);
 uint32_t dos_file_size(FileHandle handle);
 
+// Virtual handles: slot k of the table is handle 8000h + 12k. The records
+// are packed because heap blocks carry no alignment.
+struct PakArchive;
+constexpr int vhandle_slot_count = 256;
+constexpr uint32_t vhandle_slot_stride = 12;
+#pragma pack(push, 1)
+struct VirtualHandleSlot {
+    PakArchive* archive; // the archive holding the entry; null marks a free slot
+    uint32_t entry;      // index in the archive's directory
+    uint32_t position;   // read position within the entry
+    uint8_t owns_archive; // 1: the archive was opened for this handle and closes with it
+};
+#pragma pack(pop)
+extern VirtualHandleSlot* vhandle_table;
+// Allocates the table with every slot free (the Quake location step does).
+void vhandle_table_create();
+// A virtual handle on an entry of an open archive; false when the table is
+// missing or full. With `owns_archive` the archive is closed with the handle
+// (on failure too).
+bool vf_open_entry(PakArchive* archive, uint32_t entry, bool owns_archive, FileHandle* handle);
+
 // Archive-aware reading.
 bool vf_open(const char* name, FileHandle* handle);
 uint32_t vf_read(FileHandle handle, void* destination, uint32_t count);
@@ -36,9 +57,11 @@ void vf_close(FileHandle handle);
 bool vf_load_whole(const char* name, uint8_t** buffer, uint32_t* size);
 // Size 0 means the whole heap block that `data` is.
 bool file_save_whole(const char* name, const void* data, uint32_t size);
-// The quakedir setting followed by the name, in the shared path buffer.
+// The quakedir setting followed by the name, in the shared path buffer;
+// null when that would be longer than 255 characters.
 const char* make_quake_path(const char* name);
-// Closes pak0 and pak1 and frees the virtual handle table.
+// Closes pak0 and pak1 (and any archive still held by an open handle) and
+// frees the virtual handle table.
 void files_shutdown();
 
 // Writing a user's file so that a crash or a full disk never loses the old
@@ -47,6 +70,7 @@ void files_shutdown();
 struct SafeWrite {
     FileHandle handle;
     bool failed;
+    bool active; // the temporary file is open
     char target_path[vf_path_max + 1];
     char temp_path[vf_path_max + 16];
 };
@@ -55,7 +79,11 @@ bool safe_write(SafeWrite* writer, const void* data, uint32_t count);
 // Renames the temporary file over the target; false (and the target left
 // untouched) when anything failed.
 bool safe_write_commit(SafeWrite* writer);
+// Removes the temporary file; the target stays as it was. Harmless after a
+// failed or finished write.
 void safe_write_abort(SafeWrite* writer);
+// Appended to the target's name to name the temporary file.
+constexpr const char* safe_write_suffix = ".tarn~";
 
 // Directory search and path helpers.
 extern uint8_t lfn_available;

@@ -46,15 +46,20 @@ void console_write(const char* text, size_t length) {
     std::fflush(stdout);
 }
 
+// Reads byte by byte from the descriptor, as the single-key reads do, so the
+// two kinds of input can follow each other without one swallowing the
+// other's bytes.
 bool console_read_line(char* buffer, size_t capacity) {
     if (capacity == 0) return false;
     size_t n = 0;
+    bool any = false;
     for (;;) {
-        const int c = std::getchar();
-        if (c == EOF) {
-            if (n == 0) return false;
+        unsigned char c;
+        if (read(STDIN_FILENO, &c, 1) != 1) {
+            if (!any) return false;
             break;
         }
+        any = true;
         if (c == '\n') break;
         if (c == '\r') continue;
         if (n + 1 < capacity) buffer[n++] = char(c);

@@ -34,6 +34,21 @@ TEST_F(MemoryTest, SmallRequestsAreRaisedToTheMinimum) {
     mem_free(p);
 }
 
+TEST_F(MemoryTest, EveryDataAreaIsAlignedForTheRecordsItHolds) {
+    std::vector<void*> blocks;
+    for (uint32_t size : {1u, 3u, 13u, 17u, 255u, 4097u, 9u, 8u, 100001u}) {
+        blocks.push_back(mem_alloc(size));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks.back()) % 8, 0u) << size;
+    }
+    mem_free(blocks[2]);
+    mem_free(blocks[3]);
+    void* merged = mem_alloc(21);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(merged) % 8, 0u);
+    mem_free(merged);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (i != 2 && i != 3) mem_free(blocks[i]);
+}
+
 TEST_F(MemoryTest, FirstArenaHasTheMinimumSizeAndTheFirstBlockItsKnownPlace) {
     void* p = mem_alloc(100);
     EXPECT_EQ(mem_arena_count, 1u);

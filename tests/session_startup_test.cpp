@@ -16,8 +16,14 @@ struct TarnRun {
     std::string out;
 };
 
-TarnRun run_tarn(const std::string& flags, const std::string& script = "") {
+// Runs the program in a fresh directory whose TARN.INI names a Quake
+// directory (empty, so no question is asked) unless `settings` says
+// otherwise.
+TarnRun run_tarn(const std::string& flags, const std::string& script = "", const char* settings = nullptr,
+                 std::string* settings_after = nullptr) {
     ScratchDir dir;
+    write_file(dir.file("TARN.INI"), settings ? settings : "quakedir=" + dir.path() + "/id1/\r\n");
+    if (settings && !*settings) std::remove(dir.file("TARN.INI").c_str());
     std::string command = built_program("tarn") + " --headless " + flags;
     if (!script.empty()) {
         write_file(dir.file("script.txt"), script);
@@ -25,6 +31,7 @@ TarnRun run_tarn(const std::string& flags, const std::string& script = "") {
     }
     TarnRun r;
     r.code = run_command(command + " </dev/null", &r.out);
+    if (settings_after) *settings_after = file_exists(dir.file("TARN.INI")) ? read_file(dir.file("TARN.INI")) : "(none)";
     return r;
 }
 
@@ -63,6 +70,23 @@ TEST(Session, LeakIsReportedInsteadOfTheFarewell) {
     EXPECT_TRUE(contains(r.out, "Oh deary deary tut tut.   Not all of the memory was freed!\r\n"));
     EXPECT_TRUE(contains(r.out, "Solution: Apply shotgun to programmer's head ("));
     EXPECT_FALSE(contains(r.out, "Happy Quaking!"));
+}
+
+TEST(Session, EndOfInputAtTheQuakeQuestionAbortsQuietly) {
+    std::string settings_after;
+    const TarnRun r = run_tarn("", "key esc\n", "", &settings_after);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(contains(r.out, "Enter location of Quake: ")) << r.out;
+    EXPECT_FALSE(contains(r.out, "Happy Quaking!"));
+    EXPECT_FALSE(contains(r.out, "Oh deary")) << "Abort releases everything";
+    EXPECT_EQ(settings_after, "(none)") << "the settings file is not written on Abort";
+}
+
+TEST(Session, SettingsAreRewrittenOnceTheQuakeDirectoryIsKnown) {
+    std::string settings_after;
+    const TarnRun r = run_tarn("", "key esc\n", "quakedir=/nowhere/id1/\nColour=red\n", &settings_after);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(settings_after, "quakedir=/nowhere/id1/\nColour=red\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
 }
 
 TEST(Session, BrokenScriptIsAPlatformFailure) {

@@ -1,0 +1,372 @@
+// The file layer: DOS files and PAK entries behind one handle kind, whole
+// file load and save, safe rewriting, directory search and path helpers.
+#include "files/file_access.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "files/pak.h"
+#include "files/settings.h"
+#include "platform/dos_files.h"
+
+uint8_t lfn_available = 0;
+VirtualHandleSlot* vhandle_table = nullptr;
+
+namespace {
+
+// Every path made here for DOS is limited to 255 characters.
+char path_buffer[vf_path_max + 1];
+
+uint32_t smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+VirtualHandleSlot* slot_of(FileHandle handle) {
+    if (!(handle & vf_virtual_flag) || !vhandle_table) return nullptr;
+    const uint32_t offset = handle & ~vf_virtual_flag;
+    if (offset % vhandle_slot_stride != 0 || offset / vhandle_slot_stride >= uint32_t(vhandle_slot_count))
+        return nullptr;
+    VirtualHandleSlot* slot = &vhandle_table[offset / vhandle_slot_stride];
+    return slot->archive ? slot : nullptr;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// "name.pak\entry": the archive path ends with ".pak", and only a backslash
+// separates the entry from it.
+bool open_through_named_archive(const char* name, FileHandle* handle) {
+    char lower[vf_path_max + 1];
+    const size_t length = strnlen(name, vf_path_max + 1);
+    if (length > size_t(vf_path_max)) return false;
+    for (size_t i = 0; i <= length; ++i) lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
+    char* split = std::strstr(lower, ".pak\\");
+    if (!split) return false;
+    split[4] = 0;
+    const char* entry_name = split + 5;
+    PakArchive* archive = pak_open(lower);
+    if (!archive) return false;
+    uint32_t index;
+    if (!pak_find_entry(archive, entry_name, &index)) {
+        pak_close(archive);
+        return false;
+    }
+    return vf_open_entry(archive, index, true, handle);
+}
+
+bool open_in_quake_archives(const char* name, FileHandle* handle) {
+    uint32_t index;
+    if (pak0_archive && pak_find_entry(pak0_archive, name, &index)) return vf_open_entry(pak0_archive, index, false, handle);
+    if (pak1_archive && pak_find_entry(pak1_archive, name, &index)) return vf_open_entry(pak1_archive, index, false, handle);
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Plain files. Transfers are cut into pieces of at most 4 KB, the size of the
+// conventional-memory buffer every DOS transfer passes through.
+
+bool dos_open_read(const char* path, FileHandle* handle) { return dosfs_open_read(path, handle); }
+
+bool dos_create(const char* path, FileHandle* handle) { return dosfs_create(path, handle); }
+
+uint32_t dos_read(FileHandle handle, void* destination, uint32_t count) {
+    auto* bytes = static_cast<uint8_t*>(destination);
+    uint32_t total = 0;
+    while (total < count) {
+        uint32_t done;
+        if (!dosfs_read(handle, bytes + total, smaller(count - total, dosfs_transfer_limit), &done) || done == 0)
+            break;
+        total += done;
+    }
+    return total;
+}
+
+bool dos_write(FileHandle handle, const void* source, uint32_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    uint32_t total = 0;
+    while (total < count) {
+        const uint32_t piece = smaller(count - total, dosfs_transfer_limit);
+        uint32_t done;
+        if (!dosfs_write(handle, bytes + total, piece, &done) || done != piece) return false;
+        total += done;
+    }
+    return true;
+}
+
+bool dos_close(FileHandle handle) { return dosfs_close(handle); }
+
+bool dos_seek_abs(FileHandle handle, uint32_t position) {
+    uint32_t reached;
+    return dosfs_seek(handle, dosfs_seek_start, position, &reached);
+}
+
+uint32_t dos_file_size(FileHandle handle) {
+    uint32_t here, size, back;
+    if (!dosfs_seek(handle, dosfs_seek_current, 0, &here)) return 0;
+    if (!dosfs_seek(handle, dosfs_seek_end, 0, &size)) return 0;
+    dosfs_seek(handle, dosfs_seek_start, here, &back);
+    return size;
+}
+
+// ---------------------------------------------------------------------------
+// Virtual handles.
+
+void vhandle_table_create() {
+    mem_free(vhandle_table);
+    vhandle_table = mem_new_array<VirtualHandleSlot>(uint32_t(vhandle_slot_count));
+}
+
+bool vf_open_entry(PakArchive* archive, uint32_t entry, bool owns_archive, FileHandle* handle) {
+    if (archive && vhandle_table && entry < archive->count) {
+        for (int k = 0; k < vhandle_slot_count; ++k) {
+            VirtualHandleSlot* slot = &vhandle_table[k];
+            if (slot->archive) continue;
+            slot->archive = archive;
+            slot->entry = entry;
+            slot->position = 0;
+            slot->owns_archive = owns_archive ? 1 : 0;
+            *handle = FileHandle(vf_virtual_flag + vhandle_slot_stride * uint32_t(k));
+            return true;
+        }
+    }
+    if (owns_archive) pak_close(archive);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Archive-aware reading: the name as given, in the Quake game directory,
+// inside an archive the name passes through, then in pak0 and pak1.
+
+bool vf_open(const char* name, FileHandle* handle) {
+    if (!name) return false;
+    if (dos_open_read(name, handle)) return true;
+    const char* quake_path = make_quake_path(name);
+    if (quake_path && dos_open_read(quake_path, handle)) return true;
+    // Archive entries need the handle table of the Quake location step.
+    if (!vhandle_table) return false;
+    if (open_through_named_archive(name, handle)) return true;
+    return open_in_quake_archives(name, handle);
+}
+
+uint32_t vf_read(FileHandle handle, void* destination, uint32_t count) {
+    if (!(handle & vf_virtual_flag)) return dos_read(handle, destination, count);
+    VirtualHandleSlot* slot = slot_of(handle);
+    if (!slot) return 0;
+    const PakEntry& entry = slot->archive->directory[slot->entry];
+    // A read ends with the entry: the bytes after it belong to the next one.
+    if (slot->position >= entry.length) return 0;
+    const uint32_t wanted = smaller(count, entry.length - slot->position);
+    if (!dos_seek_abs(slot->archive->handle, entry.position + slot->position)) return 0;
+    const uint32_t got = dos_read(slot->archive->handle, destination, wanted);
+    slot->position += got;
+    return got;
+}
+
+uint32_t vf_size(FileHandle handle) {
+    if (!(handle & vf_virtual_flag)) return dos_file_size(handle);
+    const VirtualHandleSlot* slot = slot_of(handle);
+    return slot ? slot->archive->directory[slot->entry].length : 0;
+}
+
+void vf_close(FileHandle handle) {
+    if (!(handle & vf_virtual_flag)) {
+        dos_close(handle);
+        return;
+    }
+    VirtualHandleSlot* slot = slot_of(handle);
+    if (!slot) return;
+    PakArchive* archive = slot->archive;
+    const bool owned = slot->owns_archive != 0;
+    slot->archive = nullptr;
+    slot->owns_archive = 0;
+    if (owned) pak_close(archive);
+}
+
+bool vf_load_whole(const char* name, uint8_t** buffer, uint32_t* size) {
+    *buffer = nullptr;
+    *size = 0;
+    FileHandle handle;
+    if (!vf_open(name, &handle)) return false;
+    const uint32_t length = vf_size(handle);
+    if (length == 0xFFFFFFFFu) {
+        vf_close(handle);
+        return false;
+    }
+    auto* data = static_cast<uint8_t*>(mem_alloc(length + 1));
+    const uint32_t got = vf_read(handle, data, length);
+    vf_close(handle);
+    // A file that shrank while it was read is not loaded in part.
+    if (got != length) {
+        mem_free(data);
+        return false;
+    }
+    data[length] = 0;
+    *buffer = data;
+    *size = length;
+    return true;
+}
+
+bool file_save_whole(const char* name, const void* data, uint32_t size) {
+    if (size == 0) {
+        if (!mem_is_block(data)) return false;
+        size = mem_block_size(data);
+    }
+    SafeWrite writer;
+    if (!safe_write_begin(&writer, name)) return false;
+    if (!safe_write(&writer, data, size)) {
+        safe_write_abort(&writer);
+        return false;
+    }
+    return safe_write_commit(&writer);
+}
+
+const char* make_quake_path(const char* name) {
+    const char* directory = quakedir ? quakedir : "";
+    const size_t a = std::strlen(directory);
+    const size_t b = std::strlen(name);
+    if (a + b > size_t(vf_path_max)) return nullptr;
+    std::memcpy(path_buffer, directory, a);
+    std::memcpy(path_buffer + a, name, b + 1);
+    return path_buffer;
+}
+
+void files_shutdown() {
+    if (vhandle_table) {
+        for (int k = 0; k < vhandle_slot_count; ++k) {
+            VirtualHandleSlot* slot = &vhandle_table[k];
+            if (slot->archive && slot->owns_archive) pak_close(slot->archive);
+        }
+    }
+    mem_free(vhandle_table);
+    vhandle_table = nullptr;
+    close_quake_paks();
+}
+
+// ---------------------------------------------------------------------------
+// Safe rewriting: a temporary file beside the target, renamed over it once
+// every byte is on the disk.
+
+bool safe_write_begin(SafeWrite* writer, const char* path) {
+    writer->active = false;
+    writer->failed = true;
+    if (!path) return false;
+    const size_t length = strnlen(path, vf_path_max + 1);
+    const size_t suffix = std::strlen(safe_write_suffix);
+    if (length == 0 || length > size_t(vf_path_max) || is_separator(path[length - 1])) return false;
+    std::memcpy(writer->target_path, path, length + 1);
+    std::memcpy(writer->temp_path, path, length);
+    std::memcpy(writer->temp_path + length, safe_write_suffix, suffix + 1);
+    // What DOS would refuse to create is refused before anything is written.
+    uint8_t attributes;
+    if (dosfs_get_attributes(path, &attributes) && (attributes & (attr_read_only | attr_directory))) return false;
+    if (!dos_create(writer->temp_path, &writer->handle)) return false;
+    writer->active = true;
+    writer->failed = false;
+    return true;
+}
+
+bool safe_write(SafeWrite* writer, const void* data, uint32_t count) {
+    if (!writer->active || writer->failed) return false;
+    if (!dos_write(writer->handle, data, count)) writer->failed = true;
+    return !writer->failed;
+}
+
+bool safe_write_commit(SafeWrite* writer) {
+    if (!writer->active) return false;
+    writer->active = false;
+    bool ok = !writer->failed && dosfs_commit(writer->handle);
+    ok = dos_close(writer->handle) && ok;
+    ok = ok && dosfs_rename(writer->temp_path, writer->target_path);
+    if (!ok) dosfs_delete(writer->temp_path);
+    writer->failed = !ok;
+    return ok;
+}
+
+void safe_write_abort(SafeWrite* writer) {
+    if (!writer->active) return;
+    writer->active = false;
+    writer->failed = true;
+    dos_close(writer->handle);
+    dosfs_delete(writer->temp_path);
+}
+
+// ---------------------------------------------------------------------------
+// Directory search.
+
+void detect_lfn() { lfn_available = (!nolfns && dosfs_lfn_volume_info("C:\\")) ? 1 : 0; }
+
+bool find_first(const char* pattern, uint8_t attributes, char** name, uint8_t* attribute) {
+    *name = nullptr;
+    if (!pattern) return false;
+    const size_t length = strnlen(pattern, vf_path_max + 1);
+    if (length > size_t(vf_path_max)) return false;
+    std::memmove(path_buffer, pattern, length + 1);
+    DosFindRecord record;
+    if (!dosfs_find_first(path_buffer, attributes, lfn_available != 0, &record)) return false;
+    *name = mem_strdup(record.name);
+    *attribute = record.attributes;
+    return true;
+}
+
+bool find_next(char** name, uint8_t* attribute) {
+    *name = nullptr;
+    DosFindRecord record;
+    if (!dosfs_find_next(&record)) return false;
+    *name = mem_strdup(record.name);
+    *attribute = record.attributes;
+    return true;
+}
+
+// Without long names DOS holds nothing for a search; the host's directory
+// stream is let go all the same.
+void find_close() { dosfs_find_close(); }
+
+// ---------------------------------------------------------------------------
+// Path helpers.
+
+const char* path_file_part(const char* path) {
+    const char* part = path;
+    for (const char* p = path; *p; ++p)
+        if (is_separator(*p)) part = p + 1;
+    return part;
+}
+
+uint32_t ext_code(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || !dot[1]) return 0;
+    uint32_t code = 0;
+    for (const char* p = dot + 1; *p; ++p) {
+        const char c = (*p >= 'A' && *p <= 'Z') ? char(*p + 32) : *p;
+        code = code << 8 | uint8_t(c);
+    }
+    return code;
+}
+
+char* name_without_ext(const char* path) {
+    const char* part = path_file_part(path);
+    size_t n = 0;
+    while (part[n] && part[n] != '.') ++n;
+    char* name = static_cast<char*>(mem_alloc(uint32_t(n + 1)));
+    std::memcpy(name, part, n);
+    name[n] = 0;
+    return name;
+}
+
+void file_get_datetime(const char* path, uint16_t* time, uint16_t* date) {
+    *time = 0;
+    *date = 0xFFFF;
+    FileHandle handle;
+    if (!dos_open_read(path, &handle)) return;
+    if (!dosfs_get_datetime(handle, time, date)) {
+        *time = 0;
+        *date = 0xFFFF;
+    }
+    dos_close(handle);
+}
+
+bool file_set_date(const char* path, uint16_t date) {
+    FileHandle handle;
+    if (!dos_open_read(path, &handle)) return false;
+    const bool ok = dosfs_set_datetime(handle, 0, date);
+    dos_close(handle);
+    return ok;
+}

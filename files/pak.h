@@ -1,0 +1,47 @@
+// Quake's PAK archives, read only: a 12-byte header ("PACK", directory
+// offset, directory length), then the entry data, and a directory of 64-byte
+// entries (a 56-byte NUL-padded name with "/" between its parts, the data's
+// position and its length; all numbers little-endian 32-bit).
+#pragma once
+#include <cstdint>
+
+#include "files/file_access.h"
+
+constexpr uint32_t pak_header_size = 12;
+constexpr uint32_t pak_entry_size = 64;
+constexpr uint32_t pak_name_size = 56;
+
+// Packed like the file: heap blocks carry no alignment.
+#pragma pack(push, 1)
+struct PakEntry {
+    char name[pak_name_size]; // NUL-terminated unless it fills all 56 bytes
+    uint32_t position;        // of the data, from the start of the file
+    uint32_t length;          // of the data in bytes
+};
+
+// One heap block: this record, then the directory it points to, ordered by
+// data position, furthest into the file first.
+struct PakArchive {
+    FileHandle handle; // the archive file, open for reading
+    uint32_t count;
+    PakEntry* directory;
+};
+#pragma pack(pop)
+static_assert(sizeof(PakEntry) == pak_entry_size);
+
+// The standard archives of the Quake game directory; null when not found.
+extern PakArchive* pak0_archive;
+extern PakArchive* pak1_archive;
+
+// Opens an archive found as a plain file under the name or in the Quake game
+// directory. Null when it cannot be opened, does not begin with "PACK", or
+// is damaged: its directory or an entry reaches past the end of the file.
+PakArchive* pak_open(const char* name);
+void pak_close(PakArchive* archive);
+// The first entry in directory order whose name matches, ignoring letter
+// case and taking "\" for "/".
+bool pak_find_entry(const PakArchive* archive, const char* name, uint32_t* index);
+// Opens "pak0.pak" and "pak1.pak" into pak0_archive and pak1_archive.
+void open_quake_paks();
+// Closes the standard archives (they are null afterwards).
+void close_quake_paks();
