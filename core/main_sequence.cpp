@@ -6,11 +6,15 @@
 #include "core/memory.h"
 #include "core/startup.h"
 #include "devices/keyboard_mouse.h"
+#include "devices/video.h"
 #include "devices/timer.h"
 #include "devices/windows_host.h"
 #include "files/file_access.h"
 #include "files/quake_location.h"
 #include "files/settings.h"
+#include "graphics/colour_tables.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
 #include "platform/input_backend.h"
 
 void parse_command_line() {
@@ -37,6 +41,9 @@ bool main_loop_pass() {
         const uint8_t c = uint8_t(key);
         if (c == 0x1B) return false;
     }
+    // The interface's pass (measure, read the mouse, dispatch, redraw) ends
+    // by showing the back buffer.
+    present();
     return !quit_requested;
 }
 
@@ -56,6 +63,14 @@ bool main_sequence() {
         mem_release_all();
         return false;
     }
+    fonts_init();
+    select_font(0);
+    load_palette();
+    con_print("Please wait while colour lookup tables are calculated...");
+    colour_tables_make();
+    start_video();
+    select_back_buffer();
+    clear_target();
 
     timer_install();
 
@@ -63,7 +78,10 @@ bool main_sequence() {
     }
 
     mouse_shutdown();
+    fonts_free();
+    restore_text_mode();
     timer_remove();
+    colour_tables_free();
     files_shutdown();
     settings_free();
     return true;

@@ -2,15 +2,135 @@
 
 #include <cstring>
 
+#include "core/memory.h"
 #include "devices/default_palette.h"
+#include "devices/keyboard_mouse.h"
+#include "files/file_access.h"
+#include "files/settings.h"
+#include "graphics/bmp_writer.h"
+#include "graphics/draw.h"
+#include "platform/input_backend.h"
+#include "platform/screen.h"
 
-uint16_t video_mode_number = 3;
+uint16_t video_mode_number = video_mode_text;
 int32_t screen_width = 640;
 int32_t screen_height = 480;
 uint8_t palette[768];
+uint8_t bank_shift = 0;
+Image* screen_plasma = nullptr;
 
 namespace {
+
 struct PaletteStart {
     PaletteStart() { std::memcpy(palette, default_palette, sizeof palette); }
 } palette_start;
+
+constexpr uint32_t palette_file_bytes = 768;
+// A linear screen behaves like one window as large as the screen.
+constexpr uint32_t linear_granularity_kb = 64;
+
+// Reads a whole palette file; a missing or short file is not taken.
+bool read_palette_file(const char* name, uint8_t* bytes) {
+    FileHandle handle;
+    if (!vf_open(name, &handle)) return false;
+    const uint32_t got = vf_read(handle, bytes, palette_file_bytes);
+    vf_close(handle);
+    return got == palette_file_bytes;
+}
+
+// The `shot` command of a scripted run: the screen as last presented.
+bool save_screen_shot(const char* path) {
+    const Image* surface = screen_surface();
+    return surface && bmp_write(path, surface);
+}
+
 } // namespace
+
+VideoModeChoice video_mode_for(int32_t vidmode_value) {
+    switch (vidmode_value) {
+    case 1: return {video_mode_320x200, 320, 200};
+    case 2: return {video_mode_800x600, 800, 600};
+    case 3: return {video_mode_1024x768, 1024, 768};
+    default: return {video_mode_640x480, 640, 480};
+    }
+}
+
+uint8_t bank_shift_for_granularity(uint32_t granularity_kb) {
+    // A granularity that does not divide 64 KB is taken as the next power of
+    // two below it; 0 is taken as 64.
+    if (granularity_kb == 0) return 0;
+    uint8_t shift = 0;
+    for (uint32_t g = granularity_kb; g < 64; g *= 2) ++shift;
+    return shift;
+}
+
+// ---------------------------------------------------------------------
+// load_palette: the game's palette (gfx/palette.lmp, found in the game
+// directory or its archives), else one beside the program. Components are
+// 8-bit in the file and 6-bit for the display.
+// ---------------------------------------------------------------------
+
+bool load_palette() {
+    uint8_t bytes[palette_file_bytes];
+    if (!read_palette_file("gfx/palette.lmp", bytes) && !read_palette_file("palette.lmp", bytes)) return false;
+    for (uint32_t i = 0; i < palette_file_bytes; ++i) palette[i] = uint8_t(bytes[i] >> 2);
+    return true;
+}
+
+// ---------------------------------------------------------------------
+// start_video: the mode from `vidmode`, the screen, the back buffer and the
+// screen plasma; the screen is left as the target with the whole clip.
+// ---------------------------------------------------------------------
+
+void start_video() {
+    const VideoModeChoice mode = video_mode_for(vidmode);
+    video_mode_number = mode.mode_number;
+    screen_width = mode.width;
+    screen_height = mode.height;
+    bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
+
+    Image* surface = screen_open(mode.width, mode.height, video_mode_number == video_mode_320x200);
+    draw_context.screen = surface->pixels;
+    draw_context.current_bank = 0;
+    if (!screen_is_window()) input_hooks.save_shot = save_screen_shot;
+
+    // The screen as the target. A VESA mode marks it banked; on this linear
+    // screen the mark changes nothing about how it is written.
+    draw_context.target_is_banked = (video_mode_number & video_mode_vesa_bit) != 0;
+    draw_context.target_pixels = draw_context.screen;
+    draw_context.target_width = screen_width;
+    draw_context.target_height = screen_height;
+
+    mem_free(draw_context.back_buffer);
+    draw_context.back_buffer = image_alloc(screen_width, screen_height);
+
+    mem_free(screen_plasma);
+    screen_plasma = make_plasma(transparent_index, screen_width, screen_height);
+
+    draw_context.clip_request = Rect{0, 0, screen_width - 1, screen_height - 1};
+    reset_clip();
+
+    program_dac();
+    mouse_setup_for_mode();
+}
+
+void program_dac() { screen_set_palette(palette); }
+
+void set_bank() {
+    if (!(video_mode_number & video_mode_vesa_bit)) return;
+    // The whole screen is addressable at once: no window to move.
+}
+
+void restore_text_mode() {
+    mem_free(draw_context.back_buffer);
+    draw_context.back_buffer = nullptr;
+    mem_free(screen_plasma);
+    screen_plasma = nullptr;
+    // Nothing may draw into the freed buffers or the closed screen.
+    draw_context.target_pixels = nullptr;
+    draw_context.screen = nullptr;
+    draw_context.clip_is_empty = 1;
+    if (input_hooks.save_shot == save_screen_shot) input_hooks.save_shot = nullptr;
+    screen_close();
+    video_mode_number = video_mode_text;
+}
