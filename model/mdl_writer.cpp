@@ -1,0 +1,267 @@
+// MDL writer. The model keeps its 16.16 positions; packing them into bytes
+// needs one origin and step per axis, chosen so that the extremes of all
+// frames fit in 0..255. The whole file is composed in memory and then
+// handed to the safe-write path, so a failure never leaves a half file in
+// place of the old one.
+#include "model/mdl_writer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "files/file_access.h"
+#include "model/normal_table.h"
+
+namespace {
+
+// isqrt64's Newton start only covers sums up to this value.
+constexpr uint64_t isqrt64_limit = 71776114799804414ull;
+constexpr uint64_t max_file_bytes = 0x7FFFFFFF;
+
+struct Packing {
+    fixed16 origin[3];
+    int64_t step[3]; // 16.16, at least 1
+};
+
+struct ByteWriter {
+    uint8_t* at;
+};
+
+void put_bytes(ByteWriter* out, const void* data, uint32_t count) {
+    std::memcpy(out->at, data, count);
+    out->at += count;
+}
+
+void put32(ByteWriter* out, uint32_t value) {
+    out->at[0] = uint8_t(value);
+    out->at[1] = uint8_t(value >> 8);
+    out->at[2] = uint8_t(value >> 16);
+    out->at[3] = uint8_t(value >> 24);
+    out->at += 4;
+}
+
+uint64_t magnitude(fixed16 value) { return value < 0 ? uint64_t(-int64_t(value)) : uint64_t(value); }
+
+// The integer square root for sums beyond isqrt64's range (coordinates
+// beyond ±2360 units): floor(sqrt(n)), exact.
+uint64_t wide_isqrt(uint64_t n) {
+    uint64_t x = uint64_t(std::sqrt(double(n)));
+    while (x > 0 && x * x > n) --x;
+    while ((x + 1) * (x + 1) <= n) ++x;
+    return x;
+}
+
+// An unsigned 16.16 value as IEEE single bits, truncated toward zero; the
+// same as single_from_fixed where that applies.
+uint32_t single_from_unsigned_fixed(uint64_t value) {
+    if (value <= 0x7FFFFFFFull) return single_from_fixed(fixed16(value));
+    // 32 significant bits: keep the top 24, exactly representable.
+    const uint64_t kept = value & ~uint64_t(0xFF);
+    return single_bits_of(float(double(kept) / 65536.0));
+}
+
+bool model_can_be_written(const Model* model) {
+    const MdlHeader& h = model->header;
+    if (h.num_skins <= 0 || h.skin_width <= 0 || h.skin_height <= 0 || h.num_verts <= 0 ||
+        h.num_tris <= 0 || h.num_frames <= 0) {
+        return false;
+    }
+    if (model->skins == nullptr || model->skin_vertices == nullptr || model->triangles == nullptr ||
+        model->frames == nullptr || model->frame_infos == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i < h.num_skins; ++i) {
+        if (model->skins[i] == nullptr) return false;
+    }
+    for (int32_t f = 0; f < h.num_frames; ++f) {
+        if (model->frames[f] == nullptr) return false;
+    }
+    return true;
+}
+
+uint64_t file_bytes(const MdlHeader& h) {
+    const uint64_t skin = 4 + uint64_t(h.skin_width) * uint64_t(h.skin_height);
+    const uint64_t frame = 4 + 8 + frame_name_length + 4 * uint64_t(h.num_verts);
+    return uint64_t(mdl_header_size) + uint64_t(h.num_skins) * skin + 12 * uint64_t(h.num_verts) +
+           16 * uint64_t(h.num_tris) + uint64_t(h.num_frames) * frame;
+}
+
+// Bounds of every frame (kept in frame_infos), their overall extremes, and
+// from those the packing and the header's three recomputed fields.
+Packing refresh_bounds(Model* model) {
+    MdlHeader& header = model->header;
+    fixed16 overall_min[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+    fixed16 overall_max[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (int32_t f = 0; f < header.num_frames; ++f) {
+        FrameInfo& info = model->frame_infos[f];
+        for (int a = 0; a < 3; ++a) {
+            info.bbox_min[a] = INT32_MAX;
+            info.bbox_max[a] = INT32_MIN;
+        }
+        const ModelVertex* v = model->frames[f];
+        for (int32_t i = 0; i < header.num_verts; ++i) {
+            const fixed16 position[3] = {v[i].x, v[i].y, v[i].z};
+            for (int a = 0; a < 3; ++a) {
+                if (position[a] < info.bbox_min[a]) info.bbox_min[a] = position[a];
+                if (position[a] > info.bbox_max[a]) info.bbox_max[a] = position[a];
+            }
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (info.bbox_min[a] < overall_min[a]) overall_min[a] = info.bbox_min[a];
+            if (info.bbox_max[a] > overall_max[a]) overall_max[a] = info.bbox_max[a];
+        }
+    }
+
+    Packing packing;
+    uint64_t square_sum = 0;
+    for (int a = 0; a < 3; ++a) {
+        // The range divided by 256, rounded up; a flat axis still gets a
+        // step so that packing never divides by zero.
+        const uint64_t range = uint64_t(int64_t(overall_max[a]) - int64_t(overall_min[a]));
+        int64_t step = int64_t((range + 255) >> 8);
+        if (step == 0) step = 1;
+        packing.origin[a] = overall_min[a];
+        packing.step[a] = step;
+        header.scale_origin[a] = single_from_fixed(overall_min[a]);
+        header.scale[a] = single_from_fixed(fixed16(step));
+
+        const uint64_t low = magnitude(overall_min[a]);
+        const uint64_t high = magnitude(overall_max[a]);
+        const uint64_t reach = low > high ? low : high;
+        square_sum += reach * reach;
+    }
+    // The farthest corner of the box around the origin.
+    const uint64_t radius = square_sum <= isqrt64_limit ? isqrt64(square_sum) : wide_isqrt(square_sum);
+    header.bounding_radius = single_from_unsigned_fixed(radius);
+    return packing;
+}
+
+uint8_t pack(const Packing& packing, int axis, fixed16 q) {
+    const int64_t p = (int64_t(q) - int64_t(packing.origin[axis])) / packing.step[axis];
+    // p reaches 256 only for the largest coordinate of an exact multiple.
+    if (p < 0) return 0;
+    return p > 255 ? 255 : uint8_t(p);
+}
+
+void put_packed(ByteWriter* out, const Packing& packing, const fixed16 position[3], uint8_t normal) {
+    const uint8_t bytes[4] = {pack(packing, 0, position[0]), pack(packing, 1, position[1]),
+                              pack(packing, 2, position[2]), normal};
+    put_bytes(out, bytes, 4);
+}
+
+void put_header(ByteWriter* out, const MdlHeader& h) {
+    put_bytes(out, h.ident, 4);
+    put32(out, uint32_t(h.version));
+    for (int a = 0; a < 3; ++a) put32(out, h.scale[a]);
+    for (int a = 0; a < 3; ++a) put32(out, h.scale_origin[a]);
+    put32(out, h.bounding_radius);
+    for (int a = 0; a < 3; ++a) put32(out, h.eye_position[a]);
+    put32(out, uint32_t(h.num_skins));
+    put32(out, uint32_t(h.skin_width));
+    put32(out, uint32_t(h.skin_height));
+    put32(out, uint32_t(h.num_verts));
+    put32(out, uint32_t(h.num_tris));
+    put32(out, uint32_t(h.num_frames));
+    put32(out, uint32_t(h.sync_type));
+    put32(out, uint32_t(h.flags));
+    put32(out, h.size);
+}
+
+// A skin is written at the header's size. A stored skin of another size
+// (one added from a picture of its own size) is cropped or padded with
+// index 0 rather than read beyond its pixels.
+void put_skin(ByteWriter* out, const MdlHeader& h, const Image* skin) {
+    put32(out, 0);
+    const uint32_t width = uint32_t(h.skin_width);
+    const uint32_t height = uint32_t(h.skin_height);
+    if (skin->width == width && skin->height == height) {
+        put_bytes(out, skin->pixels, width * height);
+        return;
+    }
+    const uint32_t copy_width = skin->width < width ? skin->width : width;
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memset(out->at, 0, width);
+        if (y < skin->height) std::memcpy(out->at, skin->pixels + y * skin->width, copy_width);
+        out->at += width;
+    }
+}
+
+} // namespace
+
+uint8_t mdl_normal_index(fixed16 nx, fixed16 ny, fixed16 nz) {
+    uint8_t best = 0;
+    int64_t best_dot = INT64_MIN;
+    for (int32_t i = 0; i < normal_count; ++i) {
+        const int64_t dot = (int64_t(nx) * normal_table[i][0] + int64_t(ny) * normal_table[i][1] +
+                             int64_t(nz) * normal_table[i][2]) >> 16;
+        if (dot >= best_dot) {
+            best_dot = dot;
+            best = uint8_t(i);
+        }
+    }
+    return best;
+}
+
+bool mdl_encode(Model* model, uint8_t** data, uint32_t* size) {
+    *data = nullptr;
+    *size = 0;
+    if (!model_can_be_written(model)) return false;
+    const uint64_t total = file_bytes(model->header);
+    if (total > max_file_bytes) return false;
+
+    const Packing packing = refresh_bounds(model);
+    const MdlHeader& h = model->header;
+    uint8_t* buffer = static_cast<uint8_t*>(mem_alloc(uint32_t(total)));
+    ByteWriter out{buffer};
+
+    put_header(&out, h);
+    for (int32_t i = 0; i < h.num_skins; ++i) put_skin(&out, h, model->skins[i]);
+    for (int32_t i = 0; i < h.num_verts; ++i) {
+        const SkinVertex& sv = model->skin_vertices[i];
+        put32(&out, uint32_t(sv.on_seam));
+        put32(&out, uint32_t(sv.s));
+        put32(&out, uint32_t(sv.t));
+    }
+    for (int32_t i = 0; i < h.num_tris; ++i) {
+        const Triangle& t = model->triangles[i];
+        put32(&out, uint32_t(t.faces_front));
+        for (int c = 0; c < 3; ++c) put32(&out, uint32_t(t.vertices[c]));
+    }
+    for (int32_t f = 0; f < h.num_frames; ++f) {
+        const FrameInfo& info = model->frame_infos[f];
+        put32(&out, 0);
+        const fixed16 low[3] = {info.bbox_min[0], info.bbox_min[1], info.bbox_min[2]};
+        const fixed16 high[3] = {info.bbox_max[0], info.bbox_max[1], info.bbox_max[2]};
+        put_packed(&out, packing, low, 0);
+        put_packed(&out, packing, high, 0);
+        put_bytes(&out, info.name, frame_name_length);
+        const ModelVertex* v = model->frames[f];
+        for (int32_t i = 0; i < h.num_verts; ++i) {
+            const fixed16 position[3] = {v[i].x, v[i].y, v[i].z};
+            put_packed(&out, packing, position, mdl_normal_index(v[i].nx, v[i].ny, v[i].nz));
+        }
+    }
+
+    *data = buffer;
+    *size = uint32_t(total);
+    return true;
+}
+
+bool save_mdl(const char* name, Model* model) {
+    SafeWrite writer;
+    if (!safe_write_begin(&writer, name)) return false;
+    uint8_t* data;
+    uint32_t size;
+    if (!mdl_encode(model, &data, &size)) {
+        safe_write_abort(&writer);
+        return false;
+    }
+    const bool written = safe_write(&writer, data, size);
+    mem_free(data);
+    if (!written) {
+        safe_write_abort(&writer);
+        return false;
+    }
+    return safe_write_commit(&writer);
+}

@@ -1,0 +1,222 @@
+// The in-memory model: one record per open model window, holding the MDL
+// header as read, every frame unpacked to 16.16 fixed point, the skins as
+// palette images, and everything derived from them that the editor and the
+// renderer need (triangles around each vertex, edges, animations, objects),
+// plus the model's display and playback state.
+//
+// Everything a Model points to comes from mem_alloc and is owned by the
+// model, except the array draw_vertices points to (owned by whoever set it).
+#pragma once
+#include <cstdint>
+
+#include "core/numeric.h"
+#include "graphics/image.h"
+
+// Heap blocks lie back to back with no alignment of their own (see
+// core/memory.h), so everything the model keeps in them is 1-aligned: the
+// records below are packed, and the tables of numbers and pointers use
+// these 1-aligned element types. A pointer into them (to a triangle's
+// corners, say) must be an unaligned_int32*, never a plain int32_t*, and a
+// field is copied (not bound to a reference) before being passed on.
+typedef int32_t unaligned_int32 __attribute__((aligned(1)));
+typedef uint32_t unaligned_uint32 __attribute__((aligned(1)));
+typedef fixed16 unaligned_fixed16 __attribute__((aligned(1)));
+
+#pragma pack(push, 1)
+
+// ---------------------------------------------------------------------------
+// The MDL file header, byte for byte (84 bytes, little-endian). The IEEE
+// single fields ("single bits") are kept as their raw 32 bits: they go
+// through fixed_from_single / single_from_fixed or are written back
+// unchanged, so no float arithmetic ever touches them.
+struct MdlHeader {
+    uint8_t ident[4];             // "IDPO"
+    int32_t version;              // 6
+    uint32_t scale[3];            // single bits: one packed step per axis x, y, z
+    uint32_t scale_origin[3];     // single bits: position of packed value 0 per axis
+    uint32_t bounding_radius;     // single bits
+    uint32_t eye_position[3];     // single bits, kept as read
+    int32_t num_skins;            // current: grows when a skin is added
+    int32_t skin_width;
+    int32_t skin_height;
+    int32_t num_verts;
+    int32_t num_tris;
+    int32_t num_frames;           // single frames, once frame groups are expanded
+    int32_t sync_type;            // kept
+    int32_t flags;                // kept
+    uint32_t size;                // single bits, kept
+};
+static_assert(sizeof(MdlHeader) == 84, "MdlHeader is the 84-byte file header");
+
+constexpr int32_t mdl_header_size = 84;
+constexpr int32_t mdl_version = 6;
+
+// Quake's table of precomputed vertex normals has this many entries.
+constexpr int32_t normal_count = 162;
+
+// ---------------------------------------------------------------------------
+// One vertex of one frame: nine 32-bit words. The renderer reuses the same
+// layout for rotated vertices (words 4 and 5 then hold lighting-map
+// coordinates) and for screen vertices (sx, sy, depth, u, v, unused, s, t,
+// on_seam).
+struct ModelVertex {
+    fixed16 x, y, z;              // 16.16 model units
+    fixed16 nx, ny, nz;           // 16.16 unit normal, each within ±65536
+    int32_t s, t;                 // skin texels, from the SkinVertex
+    int32_t on_seam;              // from the SkinVertex; 0 = not on the seam
+};
+static_assert(sizeof(ModelVertex) == 36, "ModelVertex is nine words");
+
+// As in the file (12 bytes).
+struct SkinVertex {
+    int32_t on_seam;
+    int32_t s;
+    int32_t t;
+};
+static_assert(sizeof(SkinVertex) == 12, "SkinVertex is the file layout");
+
+// As in the file (16 bytes). A triangle with faces_front 0 faces backwards:
+// its on-seam corners take s from the right half of the skin.
+struct Triangle {
+    int32_t faces_front;
+    int32_t vertices[3];          // corner order
+};
+static_assert(sizeof(Triangle) == 16, "Triangle is the file layout");
+
+// Per frame: the bounding box (16.16) and the name as stored in the file
+// (16 bytes, NUL-padded, not necessarily NUL-terminated).
+constexpr int32_t frame_name_length = 16;
+struct FrameInfo {
+    fixed16 bbox_min[3];
+    fixed16 bbox_max[3];
+    char name[frame_name_length];
+};
+
+// A run of frames played as one animation. name holds up to 16 characters,
+// NUL-terminated only when shorter (read it with strnlen(name, 16)).
+// intervals (16.16 seconds, frame_count of them) exists only for an
+// animation that came from a frame group of the file; otherwise null.
+struct Animation {
+    int32_t first_frame;
+    int32_t frame_count;
+    char name[frame_name_length];
+    unaligned_fixed16* intervals; // owned, or null
+};
+
+// Object k of the model is objects[k - 1]; parent 0 is the top level.
+struct ModelObject {
+    char* name;                   // owned: "Object" followed by k in decimal
+    int32_t parent;
+};
+
+// An undirected edge between two vertices.
+struct Edge {
+    int32_t first_vertex;
+    int32_t second_vertex;
+};
+
+// The triangles around one vertex, increasing; a triangle that uses the
+// vertex at two corners is listed twice. One heap block: count, then the
+// indices.
+struct VertexTriangles {
+    int32_t count;
+    int32_t triangles[];
+};
+
+// The vertices given to an object when it was made, increasing. One heap
+// block: count, then the indices.
+struct ObjectVertices {
+    int32_t count;
+    int32_t vertices[];
+};
+
+// One entry of a drawing order: which triangle, and the key it is sorted by.
+struct TriangleOrderEntry {
+    int32_t triangle;
+    int32_t depth_key;
+};
+
+// vertex_flags bits.
+constexpr uint8_t vertex_flag_highlighted = 1; // under the mouse or inside a selection rectangle
+constexpr uint8_t vertex_flag_selected = 2;
+
+// Playback and view defaults after a load.
+constexpr int32_t model_frame_duration = 100;  // clock units per animation frame
+constexpr int32_t model_initial_pitch = -1024; // angles: 4096 per turn
+constexpr int32_t model_initial_yaw = 2048;
+constexpr uint8_t model_initial_top_colour = 1;
+constexpr uint8_t model_initial_bottom_colour = 6;
+
+// Table entries: pointers stored in heap blocks.
+typedef ModelVertex* ModelVertexPointer __attribute__((aligned(1)));
+typedef Image* ImagePointer __attribute__((aligned(1)));
+typedef VertexTriangles* VertexTrianglesPointer __attribute__((aligned(1)));
+typedef ObjectVertices* ObjectVerticesPointer __attribute__((aligned(1)));
+
+// ---------------------------------------------------------------------------
+// The model record. Arrays sized by a header count use the header's current
+// value (num_skins, num_verts, num_tris, num_frames).
+struct Model {
+    MdlHeader header;
+
+    char* file_name;                      // the name given to the loader; Save writes to it
+    char* display_name;                   // the name shown for the model
+
+    SkinVertex* skin_vertices;            // num_verts, as read
+    ModelVertexPointer* frames;           // num_frames pointers, each to num_verts vertices
+    FrameInfo* frame_infos;               // num_frames
+
+    int32_t animation_count;
+    int32_t current_animation;
+    Animation* animations;                // frame groups of the file first, then by name
+
+    Triangle* triangles;                  // num_tris, as read
+    VertexTrianglesPointer* vertex_triangles; // num_verts pointers
+
+    Edge* edges;                          // the distinct undirected edges
+    int32_t edge_count;
+
+    ImagePointer* skins;                  // num_skins; the stored skins, never translated
+    Image* shown_skin;                    // translated_skin once made, else skins[current_skin]
+    int32_t current_skin;
+
+    ModelVertex* shown_vertices;          // frames[current_frame], or blend_vertices while smoothing
+    int32_t current_frame;
+
+    ModelVertex* draw_vertices;           // screen vertices to draw from; NOT owned
+    TriangleOrderEntry* model_triangle_order; // num_tris entries {i, 0}
+
+    Image* translated_skin;               // owned or null
+    uint8_t top_colour;                   // player colour 0..13 for palette row 1
+    uint8_t bottom_colour;                // player colour 0..13 for palette row 6
+
+    ModelVertex* blend_vertices;          // num_verts: interpolated and rotated vertices
+
+    int32_t roll, pitch, yaw;             // view angles, 4096 per turn
+
+    int32_t frame_start_time;
+    uint8_t spinning;
+    int32_t last_spin_time;
+    uint8_t playing;
+    int32_t frame_duration;
+
+    uint8_t needs_transform;              // geometry, skin, frame or view changed
+    uint8_t skin_changed;                 // the shown skin changed
+
+    int32_t object_count;
+    ObjectVerticesPointer* object_vertices; // object_count pointers
+    unaligned_int32* vertex_object;       // num_verts: the object (1-based) each vertex is in
+    ModelObject* objects;                 // object_count; object k is entry k - 1
+    int32_t current_object;               // 0 = the whole model
+    int32_t hovered_vertex;               // -1 = none
+
+    uint8_t* vertex_flags;                // num_verts: vertex_flag_* bits
+    uint8_t* vertex_in_scope;             // num_verts: 1 when under current_object
+};
+
+#pragma pack(pop)
+
+// Releases the model and everything it owns (not draw_vertices' array).
+// Safe on a partly built model: null pointers and short tables are skipped.
+// Null is ignored.
+void destroy_model(Model* model);

@@ -1,0 +1,280 @@
+// The MDL writer: packing origin and scale, the bounding radius, normal
+// indices, frame groups written as single frames, and the save path that
+// never loses the old file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "model/mdl_loader.h"
+#include "model/mdl_writer.h"
+#include "model/normal_table.h"
+#include "support/mdl_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+Model* load_builder(const MdlBuilder& builder) {
+    const std::string bytes = builder.bytes();
+    const char* failure = nullptr;
+    Model* model = load_mdl_from_memory("w.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    EXPECT_NE(model, nullptr) << (failure ? failure : "");
+    return model;
+}
+
+// Encodes the model and loads the bytes again.
+Model* round_trip(Model* model, std::string* file = nullptr) {
+    uint8_t* data;
+    uint32_t size;
+    EXPECT_TRUE(mdl_encode(model, &data, &size));
+    if (data == nullptr) return nullptr;
+    if (file != nullptr) file->assign(reinterpret_cast<char*>(data), size);
+    const char* failure = nullptr;
+    Model* again = load_mdl_from_memory("w.mdl", data, size, &failure);
+    mem_free(data);
+    EXPECT_NE(again, nullptr) << (failure ? failure : "");
+    return again;
+}
+
+uint32_t le32_at(const std::string& bytes, size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+float single_at(const std::string& bytes, size_t offset) { return single_value_of(le32_at(bytes, offset)); }
+
+// Offset of frame f's first packed vertex in a file written by the writer.
+size_t vertex_offset(const Model* model, int32_t frame, int32_t vertex) {
+    const MdlHeader& h = model->header;
+    return 84 + size_t(h.num_skins) * (4 + size_t(h.skin_width * h.skin_height)) + 12 * size_t(h.num_verts) +
+           16 * size_t(h.num_tris) + size_t(frame) * (4 + 24 + 4 * size_t(h.num_verts)) + 28 + 4 * size_t(vertex);
+}
+
+class WriterTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(mem_all_released()); }
+};
+
+TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftySix) {
+    MdlBuilder b = small_model({"a1", "a2", "b"});
+    for (float& s : b.scale) s = 0.1f;
+    b.scale_origin[1] = -3.0f;
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < 5; ++i)
+            b.frames[size_t(f)].frames[0].vertices[size_t(i)] = {uint8_t(17 * i + 40 * f), uint8_t(255 - 50 * i),
+                                                                 uint8_t(i * f * 9), uint8_t(i + f)};
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+
+    fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (int32_t f = 0; f < 3; ++f)
+        for (int32_t i = 0; i < 5; ++i) {
+            const fixed16 p[3] = {model->frames[f][i].x, model->frames[f][i].y, model->frames[f][i].z};
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], p[a]);
+                high[a] = std::max(high[a], p[a]);
+            }
+        }
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+
+    for (int a = 0; a < 3; ++a) {
+        const fixed16 step = fixed16((uint32_t(high[a] - low[a]) + 255) >> 8);
+        EXPECT_EQ(+model->header.scale[a], single_from_fixed(step)) << "axis " << a;
+        EXPECT_EQ(le32_at(file, 8 + 4 * size_t(a)), single_from_fixed(step));
+        EXPECT_EQ(le32_at(file, 20 + 4 * size_t(a)), single_from_fixed(low[a]));
+        for (int32_t f = 0; f < 3; ++f) {
+            EXPECT_EQ(model->frame_infos[f].bbox_min[a] >= low[a], true);
+            for (int32_t i = 0; i < 5; ++i) {
+                const fixed16 before[3] = {model->frames[f][i].x, model->frames[f][i].y, model->frames[f][i].z};
+                const fixed16 after[3] = {again->frames[f][i].x, again->frames[f][i].y, again->frames[f][i].z};
+                EXPECT_LE(std::abs(int64_t(before[a]) - after[a]), step) << "frame " << f << " vertex " << i;
+            }
+        }
+    }
+    // The normals come back as the same table entries.
+    for (int32_t f = 0; f < 3; ++f)
+        for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(+again->frames[f][i].nx, +model->frames[f][i].nx);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesEveryFrameSingle) {
+    MdlBuilder b = small_model({"stand1"});
+    b.eye_position[1] = -7.25f;
+    b.sync_type = 1;
+    b.flags = 0x21;
+    b.size = 12.5f;
+    BuilderFrameEntry group;
+    group.group = true;
+    group.intervals = {0.1f, 0.2f, 0.3f};
+    for (int i = 0; i < 3; ++i) group.frames.push_back(builder_frame("torch" + std::to_string(i + 1), 5, uint8_t(i)));
+    b.frames.push_back(group);
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+
+    EXPECT_EQ(file.substr(0, 4), "IDPO");
+    EXPECT_EQ(le32_at(file, 4), 6u);
+    EXPECT_EQ(single_at(file, 40), -7.25f);
+    EXPECT_EQ(le32_at(file, 68), 4u); // the frames of the group count singly
+    EXPECT_EQ(le32_at(file, 72), 1u);
+    EXPECT_EQ(le32_at(file, 76), 0x21u);
+    EXPECT_EQ(single_at(file, 80), 12.5f);
+    for (int32_t f = 0; f < 4; ++f) EXPECT_EQ(le32_at(file, vertex_offset(model, f, 0) - 28), 0u) << f;
+    EXPECT_EQ(file.size(), vertex_offset(model, 4, 0) - 28);
+
+    ASSERT_EQ(+again->header.num_frames, 4);
+    for (int32_t f = 0; f < 4; ++f)
+        EXPECT_EQ(std::memcmp(again->frame_infos[f].name, model->frame_infos[f].name, 16), 0);
+    ASSERT_EQ(+again->animation_count, 2); // by name only: stand, torch
+    EXPECT_EQ(+again->animations[1].first_frame, 1);
+    EXPECT_EQ(+again->animations[1].frame_count, 3);
+    EXPECT_EQ(+again->animations[1].intervals, nullptr);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, PacksAnExactMultipleRangeTopAsTwoFiftyFive) {
+    MdlBuilder b = small_model();
+    b.scale_origin[0] = -127.5f;
+    b.frames[0].frames[0].vertices[0][0] = 0;
+    b.frames[0].frames[0].vertices[4][0] = 255; // x spans -127.5 .. +127.5
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(+model->frames[0][4].x, 127 * 65536 + 32768);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(single_at(file, 8), 0.99609375f);
+    EXPECT_EQ(fixed_from_single(le32_at(file, 8)), 65280);
+    EXPECT_EQ(uint8_t(file[vertex_offset(model, 0, 4)]), 255);
+    EXPECT_EQ(uint8_t(file[vertex_offset(model, 0, 0)]), 0);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, GivesAFlatAxisAStepAndKeepsItsCoordinate) {
+    MdlBuilder b = small_model();
+    b.scale_origin[2] = 5.0f;
+    for (auto& v : b.frames[0].frames[0].vertices) v[2] = 0; // every z is 5.0
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_GT(single_at(file, 16), 0.0f);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(+again->frames[0][i].z, 5 * 65536);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, BoundingRadiusIsTheFarthestBoxCorner) {
+    MdlBuilder b = small_model();
+    b.scale_origin[0] = -3.0f;
+    b.frames[0].frames[0].vertices = {{0, 0, 0, 0}, {4, 4, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+    Model* model = load_builder(b); // x in -3 .. 1, y in 0 .. 4, z 0: corner (3, 4, 0)
+    ASSERT_NE(model, nullptr);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NEAR(single_at(file, 32), 5.0f, 2.0f / 65536);
+    EXPECT_EQ(+model->header.bounding_radius, le32_at(file, 32));
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, BoundingRadiusOfAHugeModelDoesNotOverflow) {
+    MdlBuilder b = small_model();
+    for (int a = 0; a < 3; ++a) {
+        b.scale[a] = 200.0f;
+        b.scale_origin[a] = -25000.0f;
+    }
+    b.frames[0].frames[0].vertices[1] = {255, 255, 255, 0}; // (26000, 26000, 26000)
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    const double expected = 26000.0 * std::sqrt(3.0);
+    EXPECT_NEAR(single_at(file, 32), expected, expected * 1e-6);
+    const int64_t step = fixed_from_single(le32_at(file, 8));
+    EXPECT_LE(std::abs(int64_t(again->frames[0][1].x) - model->frames[0][1].x), step);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, ChoosesTheNormalWithTheLargestDotProductLaterOnTies) {
+    for (int32_t i = 0; i < normal_count; ++i)
+        EXPECT_EQ(mdl_normal_index(normal_table[i][0], normal_table[i][1], normal_table[i][2]), i);
+    // Halfway between entries 3 and 7, their products are equal and largest.
+    EXPECT_EQ(mdl_normal_index(normal_table[3][0] + normal_table[7][0], normal_table[3][1] + normal_table[7][1],
+                               normal_table[3][2] + normal_table[7][2]),
+              7);
+    EXPECT_EQ(mdl_normal_index(0, 0, 0), normal_count - 1); // every product is 0
+}
+
+TEST_F(WriterTest, WritesASkinOfAnotherSizeCroppedOrPadded) {
+    MdlBuilder b = small_model();
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    Image* small = image_alloc(3, 2);
+    std::memset(small->pixels, 9, 6);
+    mem_free(model->skins[0]);
+    model->skins[0] = small;
+    model->shown_skin = small;
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    const uint8_t* skin = again->skins[0]->pixels;
+    EXPECT_EQ(+skin[0], 9);
+    EXPECT_EQ(+skin[2], 9);
+    EXPECT_EQ(+skin[3], 0);
+    EXPECT_EQ(+skin[8 + 2], 9);
+    EXPECT_EQ(+skin[16], 0);
+    destroy_model(again);
+    destroy_model(model);
+}
+
+TEST_F(WriterTest, SavesThroughATemporaryFileAndReportsFailure) {
+    ScratchDir dir;
+    Model* model = load_builder(small_model({"one"}));
+    ASSERT_NE(model, nullptr);
+    const std::string path = dir.file("saved.mdl");
+    ASSERT_TRUE(save_mdl(path.c_str(), model));
+    const std::string first = read_file(path);
+    uint8_t* data;
+    uint32_t size;
+    ASSERT_TRUE(mdl_encode(model, &data, &size));
+    EXPECT_EQ(first, std::string(reinterpret_cast<char*>(data), size));
+    mem_free(data);
+
+    // A target in a directory that does not exist.
+    EXPECT_FALSE(save_mdl(dir.file("missing/saved.mdl").c_str(), model));
+    EXPECT_FALSE(file_exists(dir.file("missing")));
+
+    // A model that cannot make a file leaves the old file as it was and no
+    // temporary file behind.
+    const int32_t verts = model->header.num_verts;
+    model->header.num_verts = 0;
+    EXPECT_FALSE(save_mdl(path.c_str(), model));
+    model->header.num_verts = verts;
+    EXPECT_EQ(read_file(path), first);
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+    destroy_model(model);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// tarn-tool's model sub-commands and the demo data generator, run from the
+// outside in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/mdl_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string tool() { return built_program("tarn-tool"); }
+
+int run(const std::string& arguments, std::string* output, std::string* errors = nullptr) {
+    return run_command(tool() + " " + arguments, output, errors);
+}
+
+// A model with a frame group, two objects and known coordinates.
+MdlBuilder tool_model() {
+    MdlBuilder b = small_model({"walk1", "walk2"});
+    b.scale[0] = 0.5f;
+    b.scale_origin[0] = -24.0f;
+    b.flags = 8;
+    b.frames[0].frames[0].vertices[0] = {255, 1, 2, 0};
+    BuilderFrameEntry group;
+    group.group = true;
+    group.intervals = {0.25f, 0.5f};
+    group.frames = {builder_frame("glow1", 5), builder_frame("glow2", 5)};
+    b.frames.push_back(group);
+    return b;
+}
+
+TEST(ToolModel, InfoDescribesTheModel) {
+    ScratchDir dir;
+    write_file(dir.file("beast.mdl"), tool_model().bytes());
+    std::string out;
+    ASSERT_EQ(run("mdl-info beast", &out), 0);
+    const char* expected[] = {
+        "\"file_name\": \"beast\"",
+        "\"display_name\": \"Beast\"",
+        "\"num_skins\": 1",
+        "\"skin_width\": 8",
+        "\"skin_height\": 4",
+        "\"num_verts\": 5",
+        "\"num_tris\": 2",
+        "\"num_frames\": 4",
+        "\"scale\": [0.5, 1, 1]",
+        "\"scale_origin\": [-24, 0, 0]",
+        "\"eye_position\": [0, 0, 24]",
+        "\"bounding_radius\": 1",
+        "\"sync_type\": 0",
+        "\"flags\": 8",
+        "\"size\": 1",
+        "{\"name\": \"\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": [16384, 32768]}",
+        "{\"name\": \"walk\", \"first_frame\": 0, \"frame_count\": 2, \"intervals\": null}",
+        "{\"name\": \"glow\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": null}",
+        "{\"name\": \"walk1\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [6782976, 16711680, 16711680]}",
+        "\"object_count\": 2",
+        "{\"name\": \"Object1\", \"parent\": 0, \"vertices\": [0, 1, 2, 3]}",
+        "{\"name\": \"Object2\", \"parent\": 0, \"vertices\": [4]}",
+        "\"edge_count\": 5",
+    };
+    for (const char* text : expected) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+    EXPECT_EQ(out.front(), '{');
+    EXPECT_EQ(out.substr(out.size() - 2), "}\n");
+}
+
+TEST(ToolModel, FrameListsTheVerticesInRecordUnits) {
+    ScratchDir dir;
+    write_file(dir.file("beast.mdl"), tool_model().bytes());
+    std::string out;
+    ASSERT_EQ(run("mdl-frame beast.mdl 0", &out), 0);
+    EXPECT_NE(out.find("\"vertices\": ["), std::string::npos);
+    EXPECT_NE(out.find("[6782976, 65536, 131072, -34454, 0, 55748, 0, 0, 0]"), std::string::npos) << out;
+    EXPECT_NE(out.find("[-1441792, 524288, 786432, "), std::string::npos) << out; // vertex 4 at (-22, 8, 12)
+    ASSERT_EQ(run("mdl-frame beast.mdl 3", &out), 0);
+    std::string errors;
+    EXPECT_EQ(run("mdl-frame beast.mdl 4", &out, &errors), 1);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(run("mdl-frame beast.mdl x", &out, &errors), 1);
+}
+
+TEST(ToolModel, FailuresPrintTheLoaderTextAndExitOne) {
+    ScratchDir dir;
+    MdlBuilder sprite = tool_model();
+    sprite.ident = "IDSP";
+    write_file(dir.file("sprite.mdl"), sprite.bytes());
+    MdlBuilder old = tool_model();
+    old.version = 5;
+    write_file(dir.file("old.mdl"), old.bytes());
+    write_file(dir.file("short.mdl"), tool_model().bytes().substr(0, 200));
+    const struct {
+        const char* arguments;
+        const char* text;
+    } cases[] = {
+        {"mdl-info missing", "Unable to open file\n"},
+        {"mdl-info sprite.mdl", "Not a valid MDL file\n"},
+        {"mdl-info old.mdl", "Not a version 6 MDL file\n"},
+        {"mdl-info short.mdl", "Unacceptable data encountered in MDL file\n"},
+        {"mdl-frame missing 0", "Unable to open file\n"},
+        {"mdl-resave short.mdl out.mdl", "Unacceptable data encountered in MDL file\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out, errors;
+        EXPECT_EQ(run(c.arguments, &out, &errors), 1) << c.arguments;
+        EXPECT_EQ(errors, c.text) << c.arguments;
+        EXPECT_EQ(out, "") << c.arguments;
+    }
+    EXPECT_FALSE(file_exists(dir.file("out.mdl")));
+}
+
+TEST(ToolModel, ResaveWritesALoadableFileAndReportsFailure) {
+    ScratchDir dir;
+    write_file(dir.file("beast.mdl"), tool_model().bytes());
+    std::string out, errors;
+    ASSERT_EQ(run("mdl-resave beast copy.mdl", &out, &errors), 0) << errors;
+    ASSERT_TRUE(file_exists(dir.file("copy.mdl")));
+    ASSERT_EQ(run("mdl-info copy.mdl", &out), 0);
+    EXPECT_NE(out.find("\"num_frames\": 4"), std::string::npos);
+    EXPECT_NE(out.find("{\"name\": \"glow\", \"first_frame\": 2"), std::string::npos);
+    // Every frame is written single: no animation with intervals remains.
+    EXPECT_EQ(out.find("\"intervals\": ["), std::string::npos);
+
+    EXPECT_EQ(run("mdl-resave beast no/such/dir/copy.mdl", &out, &errors), 1);
+    EXPECT_FALSE(errors.empty());
+}
+
+TEST(ToolModel, DemoDataOpensThroughItsArchive) {
+    ScratchDir dir;
+    std::string out, errors;
+    ASSERT_EQ(run_command(built_program("tarn-make-demo") + " demo", &out, &errors), 0) << errors;
+    ASSERT_TRUE(file_exists(dir.file("demo/id1/pak0.pak")));
+    const std::string ini = read_file(dir.file("demo/TARN.INI"));
+    EXPECT_NE(ini.find("quakedir=" + dir.path()), std::string::npos) << ini;
+    EXPECT_NE(ini.find("/demo/id1/\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("defaultmodel=progs/critter.mdl"), std::string::npos) << ini;
+
+    // Found inside pak0.pak under progs\ by its bare name.
+    ASSERT_EQ(run_command("cd demo && " + tool() + " mdl-info critter", &out, &errors), 0) << errors;
+    const char* expected[] = {
+        "\"num_skins\": 2",
+        "{\"name\": \"stand\", \"first_frame\": 0",
+        "{\"name\": \"walk\"",
+        "{\"name\": \"pain\"",
+        "{\"name\": \"death\"",
+        "{\"name\": \"wag\"",
+        "\"intervals\": [", // the tail wag is a frame group
+    };
+    for (const char* text : expected) EXPECT_NE(out.find(text), std::string::npos) << text;
+
+    // Seam vertices carry a non-zero flag in the last word.
+    ASSERT_EQ(run_command("cd demo && " + tool() + " mdl-frame progs/critter.mdl 0", &out, &errors), 0);
+    EXPECT_NE(out.find(", 32]"), std::string::npos);
+    EXPECT_NE(out.find(", 0]"), std::string::npos);
+
+    for (const char* name : {"progs/crate.mdl", "progs/torch.mdl"}) {
+        EXPECT_EQ(run_command(std::string("cd demo && ") + tool() + " mdl-info " + name, &out, &errors), 0)
+            << name << errors;
+    }
+    // The demo's models save back as plain files.
+    EXPECT_EQ(run_command("cd demo && " + tool() + " mdl-resave progs/torch.mdl torch.mdl", &out, &errors), 0)
+        << errors;
+    EXPECT_TRUE(file_exists(dir.file("demo/torch.mdl")));
+}
+
+} // namespace

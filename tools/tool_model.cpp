@@ -1,0 +1,252 @@
+// tarn-tool sub-commands for models: what the loader makes of a file, one
+// frame's vertices, and a load-and-save round trip. Names are resolved like
+// the program does (TARN.INI, the Quake directory and its archives).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "model/mdl_loader.h"
+#include "model/mdl_writer.h"
+#include "tools/tool_commands.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A small JSON writer into a string; texts are bytes shown as Latin-1.
+void json_text(std::string* out, const char* text, size_t length) {
+    out->push_back('"');
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t c = uint8_t(text[i]);
+        if (c == '"' || c == '\\') {
+            out->push_back('\\');
+            out->push_back(char(c));
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out->append(escape);
+        } else {
+            out->push_back(char(c));
+        }
+    }
+    out->push_back('"');
+}
+
+void json_text(std::string* out, const char* text) { json_text(out, text, std::strlen(text)); }
+
+void json_int(std::string* out, int64_t value) { out->append(std::to_string(value)); }
+
+// An IEEE single as the file holds it; not-a-number and infinities have no
+// JSON form and become null.
+void json_single(std::string* out, uint32_t bits) {
+    const float value = single_value_of(bits);
+    if (!std::isfinite(value)) {
+        out->append("null");
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(value));
+    out->append(text);
+}
+
+void json_singles(std::string* out, const unaligned_uint32* bits, int count) {
+    out->push_back('[');
+    for (int i = 0; i < count; ++i) {
+        if (i) out->append(", ");
+        json_single(out, bits[i]);
+    }
+    out->push_back(']');
+}
+
+void json_ints(std::string* out, const unaligned_int32* values, int32_t count) {
+    out->push_back('[');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i) out->append(", ");
+        json_int(out, values[i]);
+    }
+    out->push_back(']');
+}
+
+void json_key(std::string* out, const char* key, bool first = false) {
+    out->append(first ? "\n  " : ",\n  ");
+    json_text(out, key);
+    out->append(": ");
+}
+
+// ---------------------------------------------------------------------------
+// Loads a model through the program's environment, or prints the loader's
+// text; the caller ends the environment.
+Model* load_for_tool(const char* name) {
+    tool_open_environment();
+    const char* failure = nullptr;
+    Model* model = load_mdl(name, &failure);
+    if (model == nullptr) std::fprintf(stderr, "%s\n", failure);
+    return model;
+}
+
+void finish(Model* model) {
+    destroy_model(model);
+    tool_close_environment();
+}
+
+std::string model_info_json(const Model* model) {
+    const MdlHeader& h = model->header;
+    std::string out = "{";
+    json_key(&out, "file_name", true);
+    json_text(&out, model->file_name);
+    json_key(&out, "display_name");
+    json_text(&out, model->display_name);
+    const struct {
+        const char* key;
+        int32_t value;
+    } counts[] = {{"num_skins", h.num_skins}, {"skin_width", h.skin_width}, {"skin_height", h.skin_height},
+                  {"num_verts", h.num_verts}, {"num_tris", h.num_tris},     {"num_frames", h.num_frames}};
+    for (const auto& c : counts) {
+        json_key(&out, c.key);
+        json_int(&out, c.value);
+    }
+    json_key(&out, "scale");
+    json_singles(&out, h.scale, 3);
+    json_key(&out, "scale_origin");
+    json_singles(&out, h.scale_origin, 3);
+    json_key(&out, "eye_position");
+    json_singles(&out, h.eye_position, 3);
+    json_key(&out, "bounding_radius");
+    json_single(&out, h.bounding_radius);
+    json_key(&out, "sync_type");
+    json_int(&out, h.sync_type);
+    json_key(&out, "flags");
+    json_int(&out, h.flags);
+    json_key(&out, "size");
+    json_single(&out, h.size);
+
+    json_key(&out, "animations");
+    out.push_back('[');
+    for (int32_t i = 0; i < model->animation_count; ++i) {
+        const Animation& a = model->animations[i];
+        out.append(i ? ",\n    {" : "\n    {");
+        out.append("\"name\": ");
+        json_text(&out, a.name, strnlen(a.name, frame_name_length));
+        out.append(", \"first_frame\": ");
+        json_int(&out, a.first_frame);
+        out.append(", \"frame_count\": ");
+        json_int(&out, a.frame_count);
+        out.append(", \"intervals\": ");
+        if (a.intervals == nullptr) {
+            out.append("null");
+        } else {
+            json_ints(&out, a.intervals, a.frame_count);
+        }
+        out.push_back('}');
+    }
+    out.append(model->animation_count ? "\n  ]" : "]");
+
+    json_key(&out, "frames");
+    out.push_back('[');
+    for (int32_t f = 0; f < h.num_frames; ++f) {
+        const FrameInfo& info = model->frame_infos[f];
+        out.append(f ? ",\n    {" : "\n    {");
+        out.append("\"name\": ");
+        json_text(&out, info.name, strnlen(info.name, frame_name_length));
+        out.append(", \"bbox_min\": ");
+        json_ints(&out, info.bbox_min, 3);
+        out.append(", \"bbox_max\": ");
+        json_ints(&out, info.bbox_max, 3);
+        out.push_back('}');
+    }
+    out.append("\n  ]");
+
+    json_key(&out, "object_count");
+    json_int(&out, model->object_count);
+    json_key(&out, "objects");
+    out.push_back('[');
+    for (int32_t k = 0; k < model->object_count; ++k) {
+        const ObjectVertices* list = model->object_vertices[k];
+        out.append(k ? ",\n    {" : "\n    {");
+        out.append("\"name\": ");
+        json_text(&out, model->objects[k].name);
+        out.append(", \"parent\": ");
+        json_int(&out, model->objects[k].parent);
+        out.append(", \"vertices\": ");
+        json_ints(&out, list->vertices, list->count);
+        out.push_back('}');
+    }
+    out.append("\n  ]");
+    json_key(&out, "edge_count");
+    json_int(&out, model->edge_count);
+    out.append("\n}\n");
+    return out;
+}
+
+int usage(const char* command, const char* arguments) {
+    std::fprintf(stderr, "usage: tarn-tool %s %s\n", command, arguments);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+int run_mdl_info(int argc, char** argv) {
+    if (argc != 2) return usage(argv[0], "NAME");
+    Model* model = load_for_tool(argv[1]);
+    if (model == nullptr) {
+        tool_close_environment();
+        return 1;
+    }
+    const std::string json = model_info_json(model);
+    std::fwrite(json.data(), 1, json.size(), stdout);
+    finish(model);
+    return 0;
+}
+
+int run_mdl_frame(int argc, char** argv) {
+    if (argc != 3) return usage(argv[0], "NAME INDEX");
+    uint32_t index;
+    if (argv[2][0] == '\0' || !parse_unsigned_decimal(argv[2], &index)) return usage(argv[0], "NAME INDEX");
+    Model* model = load_for_tool(argv[1]);
+    if (model == nullptr) {
+        tool_close_environment();
+        return 1;
+    }
+    if (index >= uint32_t(model->header.num_frames)) {
+        std::fprintf(stderr, "Frame %u is not in the model (it has %d frames)\n", index, model->header.num_frames);
+        finish(model);
+        return 1;
+    }
+    std::string out = "{\n  \"vertices\": [";
+    const ModelVertex* vertices = model->frames[index];
+    for (int32_t i = 0; i < model->header.num_verts; ++i) {
+        const ModelVertex& v = vertices[i];
+        const int32_t words[9] = {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.s, v.t, v.on_seam};
+        out.append(i ? ",\n    " : "\n    ");
+        json_ints(&out, words, 9);
+    }
+    out.append("\n  ]\n}\n");
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    finish(model);
+    return 0;
+}
+
+int run_mdl_resave(int argc, char** argv) {
+    if (argc != 3) return usage(argv[0], "NAME OUT");
+    Model* model = load_for_tool(argv[1]);
+    if (model == nullptr) {
+        tool_close_environment();
+        return 1;
+    }
+    const bool saved = save_mdl(argv[2], model);
+    if (!saved) std::fprintf(stderr, "Unable to save %s\n", argv[2]);
+    finish(model);
+    return saved ? 0 : 1;
+}
+
+// The registry keeps a pointer to each command, so the commands are objects
+// of their own that outlive the registration.
+const ToolCommand info_command{"mdl-info", "NAME", run_mdl_info};
+const ToolCommand frame_command{"mdl-frame", "NAME INDEX", run_mdl_frame};
+const ToolCommand resave_command{"mdl-resave", "NAME OUT", run_mdl_resave};
+const ToolCommandRegistration info_registration{info_command};
+const ToolCommandRegistration frame_registration{frame_command};
+const ToolCommandRegistration resave_registration{resave_command};
+
+} // namespace
