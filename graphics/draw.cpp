@@ -1,6 +1,7 @@
 #include "graphics/draw.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/memory.h"
 #include "devices/timer.h"
@@ -206,12 +207,8 @@ void draw_line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
     if (!can_draw()) return;
     const Rect& c = draw_context.clip;
     if (xa > xb) {
-        int32_t t = xa;
-        xa = xb;
-        xb = t;
-        t = ya;
-        ya = yb;
-        yb = t;
+        std::swap(xa, xb);
+        std::swap(ya, yb);
     }
     if (xb < c.x1 || xa > c.x2) return;
     if (xa < c.x1) {
@@ -223,12 +220,8 @@ void draw_line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
         xb = c.x2;
     }
     if (ya > yb) {
-        int32_t t = xa;
-        xa = xb;
-        xb = t;
-        t = ya;
-        ya = yb;
-        yb = t;
+        std::swap(xa, xb);
+        std::swap(ya, yb);
     }
     if (yb < c.y1 || ya > c.y2) return;
     if (ya < c.y1) {
