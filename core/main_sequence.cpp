@@ -16,6 +16,7 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "platform/input_backend.h"
+#include "render/lighting.h"
 
 void parse_command_line() {
     const char* p = command_tail;
@@ -69,6 +70,7 @@ bool main_sequence() {
     con_print("Please wait while colour lookup tables are calculated...");
     colour_tables_make();
     start_video();
+    load_lighting_map();
     select_back_buffer();
     clear_target();
 
@@ -82,6 +84,7 @@ bool main_sequence() {
     restore_text_mode();
     timer_remove();
     colour_tables_free();
+    free_lighting_map();
     files_shutdown();
     settings_free();
     return true;

@@ -263,7 +263,7 @@ bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpackin
     Animation& animation = model->animations[model->animation_count++];
     animation.first_frame = *next_frame;
     animation.frame_count = count;
-    animation.intervals = mem_new_array<unaligned_fixed16>(uint32_t(count));
+    animation.intervals = mem_new_array<fixed16>(uint32_t(count));
     for (int32_t k = 0; k < count; ++k) {
         int32_t bits;
         if (!take_le32(reader, &bits)) return false;
@@ -496,8 +496,8 @@ void build_animations(Model* model) {
 // vertex. Each becomes a top-level object named "Object<k>".
 void build_objects(Model* model) {
     const int32_t nv = model->header.num_verts;
-    model->vertex_object = mem_new_array<unaligned_int32>(uint32_t(nv));
-    unaligned_int32* owner = model->vertex_object;
+    model->vertex_object = mem_new_array<int32_t>(uint32_t(nv));
+    int32_t* owner = model->vertex_object;
 
     int32_t components = 0;
     std::vector<int32_t> pending;

@@ -12,18 +12,6 @@
 #include "core/numeric.h"
 #include "graphics/image.h"
 
-// Heap blocks lie back to back with no alignment of their own (see
-// core/memory.h), so everything the model keeps in them is 1-aligned: the
-// records below are packed, and the tables of numbers and pointers use
-// these 1-aligned element types. A pointer into them (to a triangle's
-// corners, say) must be an unaligned_int32*, never a plain int32_t*, and a
-// field is copied (not bound to a reference) before being passed on.
-typedef int32_t unaligned_int32 __attribute__((aligned(1)));
-typedef uint32_t unaligned_uint32 __attribute__((aligned(1)));
-typedef fixed16 unaligned_fixed16 __attribute__((aligned(1)));
-
-#pragma pack(push, 1)
-
 // ---------------------------------------------------------------------------
 // The MDL file header, byte for byte (84 bytes, little-endian). The IEEE
 // single fields ("single bits") are kept as their raw 32 bits: they go
@@ -100,7 +88,7 @@ struct Animation {
     int32_t first_frame;
     int32_t frame_count;
     char name[frame_name_length];
-    unaligned_fixed16* intervals; // owned, or null
+    fixed16* intervals; // owned, or null
 };
 
 // Object k of the model is objects[k - 1]; parent 0 is the top level.
@@ -147,12 +135,6 @@ constexpr int32_t model_initial_yaw = 2048;
 constexpr uint8_t model_initial_top_colour = 1;
 constexpr uint8_t model_initial_bottom_colour = 6;
 
-// Table entries: pointers stored in heap blocks.
-typedef ModelVertex* ModelVertexPointer __attribute__((aligned(1)));
-typedef Image* ImagePointer __attribute__((aligned(1)));
-typedef VertexTriangles* VertexTrianglesPointer __attribute__((aligned(1)));
-typedef ObjectVertices* ObjectVerticesPointer __attribute__((aligned(1)));
-
 // ---------------------------------------------------------------------------
 // The model record. Arrays sized by a header count use the header's current
 // value (num_skins, num_verts, num_tris, num_frames).
@@ -163,7 +145,7 @@ struct Model {
     char* display_name;                   // the name shown for the model
 
     SkinVertex* skin_vertices;            // num_verts, as read
-    ModelVertexPointer* frames;           // num_frames pointers, each to num_verts vertices
+    ModelVertex** frames;           // num_frames pointers, each to num_verts vertices
     FrameInfo* frame_infos;               // num_frames
 
     int32_t animation_count;
@@ -171,12 +153,12 @@ struct Model {
     Animation* animations;                // frame groups of the file first, then by name
 
     Triangle* triangles;                  // num_tris, as read
-    VertexTrianglesPointer* vertex_triangles; // num_verts pointers
+    VertexTriangles** vertex_triangles; // num_verts pointers
 
     Edge* edges;                          // the distinct undirected edges
     int32_t edge_count;
 
-    ImagePointer* skins;                  // num_skins; the stored skins, never translated
+    Image** skins;                  // num_skins; the stored skins, never translated
     Image* shown_skin;                    // translated_skin once made, else skins[current_skin]
     int32_t current_skin;
 
@@ -204,8 +186,8 @@ struct Model {
     uint8_t skin_changed;                 // the shown skin changed
 
     int32_t object_count;
-    ObjectVerticesPointer* object_vertices; // object_count pointers
-    unaligned_int32* vertex_object;       // num_verts: the object (1-based) each vertex is in
+    ObjectVertices** object_vertices; // object_count pointers
+    int32_t* vertex_object;       // num_verts: the object (1-based) each vertex is in
     ModelObject* objects;                 // object_count; object k is entry k - 1
     int32_t current_object;               // 0 = the whole model
     int32_t hovered_vertex;               // -1 = none
@@ -214,7 +196,6 @@ struct Model {
     uint8_t* vertex_in_scope;             // num_verts: 1 when under current_object
 };
 
-#pragma pack(pop)
 
 // Releases the model and everything it owns (not draw_vertices' array).
 // Safe on a partly built model: null pointers and short tables are skipped.

@@ -51,7 +51,7 @@ void json_single(std::string* out, uint32_t bits) {
     out->append(text);
 }
 
-void json_singles(std::string* out, const unaligned_uint32* bits, int count) {
+void json_singles(std::string* out, const uint32_t* bits, int count) {
     out->push_back('[');
     for (int i = 0; i < count; ++i) {
         if (i) out->append(", ");
@@ -60,7 +60,7 @@ void json_singles(std::string* out, const unaligned_uint32* bits, int count) {
     out->push_back(']');
 }
 
-void json_ints(std::string* out, const unaligned_int32* values, int32_t count) {
+void json_ints(std::string* out, const int32_t* values, int32_t count) {
     out->push_back('[');
     for (int32_t i = 0; i < count; ++i) {
         if (i) out->append(", ");

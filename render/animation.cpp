@@ -1,0 +1,153 @@
+// Animation playback and the playback buttons.
+#include "render/animation.h"
+
+#include "devices/timer.h"
+
+uint8_t frame_smoothing = 1;
+
+namespace {
+
+int32_t now() { return int32_t(clock_ms()); }
+
+// The frame range of the current animation; a model without animations
+// (or with a stale index) plays all its frames as one.
+void current_range(const Model* model, int32_t* first, int32_t* count) {
+    const int32_t a = model->current_animation;
+    if (model->animations && a >= 0 && a < model->animation_count) {
+        *first = model->animations[a].first_frame;
+        *count = model->animations[a].frame_count;
+    } else {
+        *first = 0;
+        *count = model->header.num_frames;
+    }
+}
+
+bool valid_frame(const Model* model, int32_t frame) { return frame >= 0 && frame < model->header.num_frames; }
+
+// The panes redraw whenever the shown vertices change, so that a stop in the
+// middle of a blend does not leave the blend on the screen while edits go
+// to the frame.
+void show_frame(Model* model) {
+    if (valid_frame(model, model->current_frame)) model->shown_vertices = model->frames[model->current_frame];
+    model->needs_transform = 1;
+}
+
+// A + floor((B - A) × w / 65536), the product in 64 bits.
+int32_t blend(int32_t a, int32_t b, int32_t w) {
+    const int64_t step = ((int64_t(b) - a) * w) >> 16;
+    return int32_t(uint32_t(a) + uint32_t(step));
+}
+
+void blend_frames(Model* model, const ModelVertex* from, const ModelVertex* to, int32_t w) {
+    ModelVertex* out = model->blend_vertices;
+    for (int32_t i = 0; i < model->header.num_verts; ++i) {
+        const ModelVertex& a = from[i];
+        const ModelVertex& b = to[i];
+        out[i].x = blend(a.x, b.x, w);
+        out[i].y = blend(a.y, b.y, w);
+        out[i].z = blend(a.z, b.z, w);
+        out[i].nx = blend(a.nx, b.nx, w);
+        out[i].ny = blend(a.ny, b.ny, w);
+        out[i].nz = blend(a.nz, b.nz, w);
+        out[i].s = b.s;
+        out[i].t = b.t;
+        out[i].on_seam = b.on_seam;
+    }
+}
+
+} // namespace
+
+int32_t next_frame(const Model* model, int32_t frame) {
+    int32_t first, count;
+    current_range(model, &first, &count);
+    const int32_t n = frame + 1;
+    return n == first + count ? first : n;
+}
+
+int32_t previous_frame(const Model* model, int32_t frame) {
+    int32_t first, count;
+    current_range(model, &first, &count);
+    const int32_t p = frame - 1;
+    return p < first ? first + count - 1 : p;
+}
+
+// ---------------------------------------------------------------------------
+// animation_tick: at most one frame step per tick, however long the pass
+// took; the frame clock keeps the whole frames that passed, so the blend
+// factor carries on from where the stall left it.
+void animation_tick(Model* model) {
+    const int32_t time = now();
+    if (model->spinning) {
+        model->yaw = int32_t(uint32_t(model->yaw) + (uint32_t(time) - uint32_t(model->last_spin_time)));
+        model->last_spin_time = time;
+        if (!model->playing) {
+            model->needs_transform = 1;
+            return;
+        }
+    }
+    if (!model->playing) return;
+
+    const int32_t duration = model->frame_duration > 0 ? model->frame_duration : model_frame_duration;
+    const int64_t elapsed = int32_t(uint32_t(time) - uint32_t(model->frame_start_time));
+    int64_t f = elapsed * 65536;
+    f = f >= 0 ? f / duration : -((-f + duration - 1) / duration);
+    if (f >= 65536) {
+        const int64_t k = f >> 16;
+        model->frame_start_time = int32_t(uint32_t(model->frame_start_time) + uint32_t(k * duration));
+        model->current_frame = next_frame(model, model->current_frame);
+        show_frame(model);
+        model->needs_transform = 1;
+    }
+    if (frame_smoothing) {
+        const int32_t w = int32_t(f & 65535);
+        const int32_t following = next_frame(model, model->current_frame);
+        if (valid_frame(model, model->current_frame) && valid_frame(model, following)) {
+            blend_frames(model, model->frames[model->current_frame], model->frames[following], w);
+            model->shown_vertices = model->blend_vertices;
+        }
+        model->needs_transform = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+void select_animation(Model* model, int32_t animation) {
+    if (!model->animations || animation < 0 || animation >= model->animation_count) return;
+    model->current_animation = animation;
+    model->current_frame = model->animations[animation].first_frame;
+    show_frame(model);
+    model->needs_transform = 1;
+    if (!model->playing) play_animation(model);
+}
+
+void select_frame(Model* model, int32_t frame) {
+    if (!valid_frame(model, frame)) return;
+    model->current_frame = frame;
+    show_frame(model);
+    model->playing = 0;
+    model->needs_transform = 1;
+}
+
+void play_animation(Model* model) {
+    model->playing = 1;
+    model->frame_start_time = now();
+    show_frame(model);
+}
+
+void stop_animation(Model* model) {
+    model->playing = 0;
+    show_frame(model);
+}
+
+void step_frame_forward(Model* model) { select_frame(model, next_frame(model, model->current_frame)); }
+
+void step_frame_back(Model* model) { select_frame(model, previous_frame(model, model->current_frame)); }
+
+void toggle_spin(Model* model) {
+    model->spinning = uint8_t(1 - model->spinning);
+    model->last_spin_time = now();
+}
+
+void toggle_frame_smoothing(Model* model) {
+    frame_smoothing = uint8_t(1 - frame_smoothing);
+    show_frame(model);
+}

@@ -1,0 +1,49 @@
+// Drawing a model's triangles: the back-to-front order, the five scanline
+// fillers (one per lighting mode and translucency), the wireframe edges and
+// the vertex markers.
+//
+// The fillers read the current target's pixels and clip (graphics/draw.h)
+// directly and never write outside the clip. Screen vertices are the
+// projected ModelVertex layout: sx, sy, depth (16.16), u, v, -, s, t,
+// on_seam. A triangle with a corner at or behind the eye (depth <= 0) is
+// never filled or outlined. Skin texels are read with the shown skin's own
+// width, and a skin coordinate outside the skin reads the nearest edge
+// texel, so nothing outside the skin is ever read.
+#pragma once
+#include <cstdint>
+
+#include "model/model.h"
+
+// Sorts the order by the sum of its triangles' corner depths, farthest
+// first, with a quicksort that keeps the previous order's tie-breaking.
+void order_triangles(const Model* model, const ModelVertex* screen_vertices, TriangleOrderEntry* order);
+
+// One filler: a model, its screen vertices, one triangle.
+using TriangleFiller = void (*)(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+
+void fill_plain(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+void fill_plain_translucent(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+void fill_specular(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+void fill_specular_translucent(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+void fill_disco(const Model* model, const ModelVertex* screen_vertices, int32_t triangle);
+
+// The filler for a lighting mode (pane.h's lighting_*) and translucency.
+TriangleFiller filler_for(uint8_t lighting_mode, uint8_t translucent);
+
+// True when the corners run clockwise on the screen or the triangle has no
+// area, that is when it faces the eye.
+bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const ModelVertex& c3);
+
+// Every triangle of the order from the model's draw_vertices: filled when
+// show_solid, outlined when show_wireframe, its corners marked when
+// show_vertex_markers.
+void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                    uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode);
+
+// Overlay colours: an edge from p to q (vertex indices) and a marker for
+// vertex flags.
+uint8_t edge_colour(const Model* model, int32_t p, int32_t q);
+uint8_t marker_colour(uint8_t vertex_flags);
+// Side of a vertex marker in pixels, minus one, for a depth above 0: the
+// marker covers k + 1 pixels each way.
+int32_t marker_size(int32_t depth);
