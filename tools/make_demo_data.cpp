@@ -229,11 +229,17 @@ std::string encode_mdl(const DemoModel& model) {
     }
     (void)frame_count;
     const float lows[3] = {low.x, low.y, low.z}, highs[3] = {high.x, high.y, high.z};
+    // The models are built standing on z = 0; Quake's monsters have their
+    // origin about halfway up, which is what a view centred on the origin
+    // expects. The stored origin moves them down by half their height.
+    const float lift = (low.z + high.z) / 2;
+    const float origin[3] = {low.x, low.y, low.z - lift};
     float scale[3];
     float radius = 0;
     for (int a = 0; a < 3; ++a) {
         scale[a] = highs[a] > lows[a] ? (highs[a] - lows[a]) / 255.0f : 1.0f;
-        const float reach = std::fmax(std::fabs(lows[a]), std::fabs(highs[a]));
+        const float shift = a == 2 ? lift : 0;
+        const float reach = std::fmax(std::fabs(lows[a] - shift), std::fabs(highs[a] - shift));
         radius += reach * reach;
     }
     radius = std::sqrt(radius);
@@ -241,7 +247,7 @@ std::string encode_mdl(const DemoModel& model) {
     std::string out = "IDPO";
     put32(&out, 6);
     for (float s : scale) put_float(&out, s);
-    for (float o : lows) put_float(&out, o);
+    for (float o : origin) put_float(&out, o);
     put_float(&out, radius);
     put_float(&out, 0);
     put_float(&out, 0);
