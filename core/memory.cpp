@@ -184,6 +184,10 @@ void mem_free(void* pointer) {
     const uint32_t b = block_of(pointer);
     if (!b) fatal(1);
     check_block(b);
+    // A block that is free already sits in its free list: linking it in a
+    // second time would make the list run in a circle and the next search
+    // of it would never end.
+    if (get8(b + block_free) != 0) fatal(1);
     put8(b + block_free, 1);
     const uint32_t arena = get32(b + block_arena);
     if (!is_arena(arena)) fatal(1);

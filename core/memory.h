@@ -13,7 +13,7 @@ constexpr uint32_t mem_min_arena_data = 0x3FFD0;
 
 // Never fails: a refusal or damage is fatal. A size of 0 gives null.
 void* mem_alloc(uint32_t size);
-// Null is ignored.
+// Null is ignored; a block that is already free is damage (fatal).
 void mem_free(void* pointer);
 // The size recorded in the block's header: the request rounded up to a
 // multiple of 8, plus up to 24 bytes when the block was handed out unsplit.
@@ -38,7 +38,10 @@ void* mem_alloc_zeroed(uint32_t size);
 char* mem_strdup(const char* text);
 
 // Typed helpers for arrays of plain records.
+// A total beyond 32 bits must not wrap into a small block: it is asked for as
+// the largest size, which the heap refuses like any request it cannot hold.
 template <typename T>
 T* mem_new_array(uint32_t count) {
-    return static_cast<T*>(mem_alloc_zeroed(uint32_t(sizeof(T)) * count));
+    const uint64_t bytes = uint64_t(sizeof(T)) * count;
+    return static_cast<T*>(mem_alloc_zeroed(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes)));
 }

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,13 +16,37 @@ void (*exit_routines[max_exit_routines])();
 int exit_routine_count = 0;
 
 bool raw_mode_tried = false;
-bool raw_mode_active = false;
+volatile sig_atomic_t raw_mode_active = 0;
 termios saved_termios;
 
 void restore_terminal() {
     if (raw_mode_active) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        raw_mode_active = false;
+        raw_mode_active = 0;
+    }
+}
+
+// Ctrl-C and its kin still end the program while the terminal is raw; their
+// default action would leave the user's shell without echo. The handler puts
+// the terminal back and lets the signal do what it would have done.
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+void restore_terminal_on_signal(int signal_number) {
+    if (raw_mode_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    // SA_RESETHAND has made the action the default again; the signal raised
+    // here is delivered, with that action, as the handler returns.
+    raise(signal_number);
+}
+
+void catch_ending_signals() {
+    for (int signal_number : ending_signals) {
+        struct sigaction current;
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = restore_terminal_on_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(signal_number, &action, nullptr);
     }
 }
 
@@ -34,8 +59,9 @@ void enter_raw_mode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        raw_mode_active = true;
+        raw_mode_active = 1;
         platform_at_exit(restore_terminal);
+        catch_ending_signals();
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +167,36 @@ TEST_F(MemoryDeathTest, DamageIsFatalWithTheCorruptionText) {
             mem_free(p);
         },
         corrupted, "Memory block corrupted");
+    // A second release of a block that kept its header (nothing merged it
+    // away) would link it into its free list twice.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            char* p = static_cast<char*>(mem_alloc(32));
+            mem_alloc(8);
+            mem_free(p);
+            mem_free(p);
+        },
+        corrupted, "Memory block corrupted");
+}
+
+TEST_F(MemoryDeathTest, RequestsTheHeapCannotHoldAreFatalNotShortened) {
+    const auto refused = ::testing::ExitedWithCode(255);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            mem_alloc(0xFFFFFFFFu);
+        },
+        refused, "Memory error: Linear memory unavailable");
+    // 8 bytes × (2^29 + 1) is 2^32 + 8: wrapped to 32 bits it would be 8.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            uint64_t* table = mem_new_array<uint64_t>(0x20000001u);
+            std::fprintf(stderr, "got %u bytes\n", mem_block_size(table));
+            std::exit(0);
+        },
+        refused, "Memory error: Linear memory unavailable");
 }
 
 } // namespace
