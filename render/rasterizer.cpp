@@ -72,8 +72,12 @@ void order_triangles(const Model* model, const ModelVertex* screen_vertices, Tri
     if (count > 1) sort_order(order, 0, count - 1);
 }
 
+// Corners that project to the ends of the 32-bit range (a vertex just in
+// front of the eye) differ by up to 2^32 each way, so the products need more
+// than 64 bits.
 bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const ModelVertex& c3) {
-    const int64_t a = (int64_t(c2.x) - c1.x) * (int64_t(c3.y) - c1.y) - (int64_t(c2.y) - c1.y) * (int64_t(c3.x) - c1.x);
+    using wide = __int128;
+    const wide a = wide(int64_t(c2.x) - c1.x) * (int64_t(c3.y) - c1.y) - wide(int64_t(c2.y) - c1.y) * (int64_t(c3.x) - c1.x);
     return a >= 0;
 }
 

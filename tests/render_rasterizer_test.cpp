@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -190,6 +191,30 @@ TEST_F(RasterTest, ATriangleReachingBeyondTheTargetIsClippedToIt) {
     fill_plain(model, screen.data(), 0);
     // Every pixel of the target is inside this triangle except a corner.
     EXPECT_GT(count_pixels_not(0), width * height / 2);
+}
+
+TEST_F(RasterTest, CornersAtTheEndsOfTheScreenRangeAreTestedWithoutOverflow) {
+    // A vertex just in front of the eye projects to the ends of the 32-bit
+    // range; the facing test must still see which way the corners turn.
+    fill_skin(77);
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const struct {
+        ModelVertex a, b, c;
+        bool drawn;
+    } cases[] = {
+        // The halves above and below the diagonal through the target.
+        {screen_vertex(lo, lo), screen_vertex(hi, lo), screen_vertex(hi, hi), true},
+        {screen_vertex(lo, lo), screen_vertex(hi, hi), screen_vertex(hi, lo), false},
+        {screen_vertex(hi, hi), screen_vertex(lo, hi), screen_vertex(lo, lo), true},
+        {screen_vertex(hi, hi), screen_vertex(lo, lo), screen_vertex(lo, hi), false},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(triangle_faces_eye(k.a, k.b, k.c), k.drawn);
+        clear(0);
+        screen = {k.a, k.b, k.c};
+        fill_plain(model, screen.data(), 0);
+        EXPECT_EQ(count_pixels_not(0) > 0, k.drawn);
+    }
 }
 
 TEST_F(RasterTest, SeamCornersOfABackFacingTriangleReadTheRightHalf) {
