@@ -279,6 +279,44 @@ TEST_F(DrawTest, ClippedLinesNeverLeaveTheClipEvenFromFarAway) {
     }
 }
 
+// Projected wireframe edges can end anywhere in the 32-bit range. The ends
+// are pulled onto the clip with the exact 16.16 rule all the same: the
+// distance between them does not fit 32 bits, so neither may the amount an
+// end moves.
+TEST_F(DrawTest, LinesAcrossTheWholeCoordinateRangeClipExactly) {
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    auto column = [](int32_t x, int32_t y1, int32_t y2) {
+        std::vector<Point> v;
+        for (int32_t y = y1; y <= y2; ++y) v.push_back({x, y});
+        return v;
+    };
+    auto join = [](std::vector<Point> a, const std::vector<Point>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Point> flat;
+    for (int32_t x = 3; x <= 30; ++x) flat.push_back({x, x <= 16 ? 5 : 6});
+    const struct {
+        int32_t xa, ya, xb, yb;
+        std::vector<Point> pixels;
+    } cases[] = {
+        {lo, lo, hi, hi, join(column(3, 4, 11), column(4, 12, 20))},
+        {hi, hi, lo, lo, join(column(3, 4, 11), column(4, 12, 20))},
+        {0, lo, 10, hi, join(column(5, 4, 11), column(6, 12, 20))},
+        {lo, 0, hi, 10, flat},
+        {hi, lo, lo, hi, {}}, // x + y = -1 passes beside the clip
+        {lo, lo, 100, hi, {}}, // steep: crosses the clip's rows far right of it
+        {lo, hi, 40, lo, {}},
+    };
+    for (const auto& c : cases) {
+        std::memset(target->pixels, background, W * H);
+        clip_to(3, 4, 30, 20);
+        draw_line(c.xa, c.ya, c.xb, c.yb, 1);
+        EXPECT_EQ(changed(), std::set<Point>(c.pixels.begin(), c.pixels.end()))
+            << "(" << c.xa << "," << c.ya << ")-(" << c.xb << "," << c.yb << ")";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pictures
 

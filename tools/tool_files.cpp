@@ -79,10 +79,16 @@ int run_pak_extract(int argc, char** argv) {
     }
     uint32_t index;
     FileHandle handle;
-    if (!pak_find_entry(archive, argv[2], &index) || !vf_open_entry(archive, index, true, &handle)) {
+    if (!pak_find_entry(archive, argv[2], &index)) {
         pak_close(archive);
         tool_close_environment();
         return fail("pak-extract", "no such entry:", argv[2]);
+    }
+    // The handle owns the archive from here on: a refused handle has
+    // already closed it.
+    if (!vf_open_entry(archive, index, true, &handle)) {
+        tool_close_environment();
+        return fail("pak-extract", "cannot open the entry", argv[2]);
     }
     SafeWrite writer;
     bool ok = safe_write_begin(&writer, argv[3]);
