@@ -2,6 +2,10 @@
 // file load and save, safe rewriting, directory search and path helpers.
 #include "files/file_access.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/memory.h"
@@ -245,13 +249,34 @@ void files_shutdown() {
 // Safe rewriting: a temporary file beside the target, renamed over it once
 // every byte is on the disk.
 
+namespace {
+
+// The file a symbolic link at `path` finally points to, as an absolute host
+// path in `resolved`; null when `path` is no link or the result is too long.
+const char* linked_target(const char* path, char (&resolved)[PATH_MAX]) {
+    char host[PATH_MAX];
+    struct stat st;
+    if (!dosfs_host_path(path, host, sizeof host) || lstat(host, &st) != 0 || !S_ISLNK(st.st_mode)) return nullptr;
+    if (!realpath(host, resolved) || std::strlen(resolved) > size_t(vf_path_max)) return nullptr;
+    return resolved;
+}
+
+} // namespace
+
 bool safe_write_begin(SafeWrite* writer, const char* path) {
     writer->active = false;
     writer->failed = true;
     if (!path) return false;
-    const size_t length = strnlen(path, vf_path_max + 1);
+    size_t length = strnlen(path, vf_path_max + 1);
     const size_t suffix = std::strlen(safe_write_suffix);
     if (length == 0 || length > size_t(vf_path_max) || is_separator(path[length - 1])) return false;
+    // A target that is a symbolic link is saved where the link points, so
+    // the rename replaces the linked file rather than the link itself.
+    char resolved[PATH_MAX];
+    if (const char* linked = linked_target(path, resolved)) {
+        path = linked;
+        length = std::strlen(path);
+    }
     std::memcpy(writer->target_path, path, length + 1);
     std::memcpy(writer->temp_path, path, length);
     std::memcpy(writer->temp_path + length, safe_write_suffix, suffix + 1);

@@ -206,6 +206,16 @@ TEST_F(AccessTest, SaveWhole) {
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
 }
 
+TEST_F(AccessTest, SafeWriteThroughALinkReplacesTheLinkedFile) {
+    std::filesystem::create_directories(dir.file("mods"));
+    write_file(dir.file("mods/ogre.mdl"), "old ogre");
+    std::filesystem::create_symlink(dir.file("mods/ogre.mdl"), dir.file("ogre.mdl"));
+    EXPECT_TRUE(file_save_whole("ogre.mdl", "new ogre", 8));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ogre.mdl"))) << "the link stays a link";
+    EXPECT_EQ(read_file(dir.file("mods/ogre.mdl")), "new ogre");
+    EXPECT_FALSE(file_exists(dir.file("mods/ogre.mdl.tarn~")));
+}
+
 TEST_F(AccessTest, SafeWriteReplacesTheTargetOnlyWhenEveryByteIsWritten) {
     write_file(dir.file("model.mdl"), "the user's model");
     SafeWrite w;
