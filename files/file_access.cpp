@@ -261,6 +261,15 @@ const char* linked_target(const char* path, char (&resolved)[PATH_MAX]) {
     return resolved;
 }
 
+// The replacement keeps the permissions of the file it replaces.
+void keep_permissions(const char* target, const char* temp) {
+    char host_target[PATH_MAX], host_temp[PATH_MAX];
+    struct stat st;
+    if (dosfs_host_path(target, host_target, sizeof host_target) && stat(host_target, &st) == 0 &&
+        dosfs_host_path(temp, host_temp, sizeof host_temp))
+        chmod(host_temp, st.st_mode & 07777);
+}
+
 } // namespace
 
 bool safe_write_begin(SafeWrite* writer, const char* path) {
@@ -300,6 +309,7 @@ bool safe_write_commit(SafeWrite* writer) {
     writer->active = false;
     bool ok = !writer->failed && dosfs_commit(writer->handle);
     ok = dos_close(writer->handle) && ok;
+    if (ok) keep_permissions(writer->target_path, writer->temp_path);
     ok = ok && dosfs_rename(writer->temp_path, writer->target_path);
     if (!ok) dosfs_delete(writer->temp_path);
     writer->failed = !ok;

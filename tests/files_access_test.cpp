@@ -216,6 +216,15 @@ TEST_F(AccessTest, SafeWriteThroughALinkReplacesTheLinkedFile) {
     EXPECT_FALSE(file_exists(dir.file("mods/ogre.mdl.tarn~")));
 }
 
+TEST_F(AccessTest, SafeWriteKeepsThePermissionsOfTheReplacedFile) {
+    write_file(dir.file("private.mdl"), "old");
+    std::filesystem::permissions(dir.file("private.mdl"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(file_save_whole("private.mdl", "new", 3));
+    EXPECT_EQ(std::filesystem::status(dir.file("private.mdl")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(read_file(dir.file("private.mdl")), "new");
+}
+
 TEST_F(AccessTest, SafeWriteReplacesTheTargetOnlyWhenEveryByteIsWritten) {
     write_file(dir.file("model.mdl"), "the user's model");
     SafeWrite w;
