@@ -98,7 +98,8 @@ bool header_fits(const MdlHeader& header, uint32_t file_size) {
     const uint64_t frame_bytes =
         4 + frame_head_bytes + uint64_t(header.num_verts) * packed_vertex_bytes;
     if (skin_bytes > file_size || frame_bytes > file_size) return false;
-    if (uint64_t(header.num_verts) * sizeof(ModelVertex) > max_table_bytes ||
+    if (uint64_t(header.num_skins) * sizeof(Image*) > max_table_bytes ||
+        uint64_t(header.num_verts) * sizeof(ModelVertex) > max_table_bytes ||
         uint64_t(header.num_tris) * 3 * sizeof(Edge) > max_table_bytes ||
         uint64_t(header.num_frames) * sizeof(FrameInfo) > max_table_bytes) {
         return false;
@@ -125,6 +126,24 @@ T* grow_table(T* table, int32_t old_count, int32_t new_count) {
     return grown;
 }
 
+// A table that groups in the file add entries to while it is read. Its
+// capacity at least doubles each time it has to grow, so that a file of many
+// small groups loads in time linear in its size rather than quadratic; the
+// reader cuts it to its exact size afterwards. False when `needed` entries
+// would exceed one heap block request.
+template <typename T>
+bool reserve_table(T** table, int32_t used, int32_t* capacity, int32_t needed) {
+    if (needed <= *capacity) return true;
+    const int64_t limit = int64_t(max_table_bytes / sizeof(T));
+    if (needed > limit) return false;
+    int64_t grown = 2 * int64_t(*capacity);
+    if (grown < needed) grown = needed;
+    if (grown > limit) grown = limit;
+    *table = grow_table(*table, used, int32_t(grown));
+    *capacity = int32_t(grown);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Skins. A skin group (type word not 0) holds a count, that many intervals
 // and that many pictures; each picture becomes a skin of its own and the
@@ -141,6 +160,7 @@ bool read_skins(Model* model, MdlReader* reader) {
     MdlHeader& header = model->header;
     const uint64_t picture_bytes = uint64_t(header.skin_width) * uint64_t(header.skin_height);
     model->skins = mem_new_array<Image*>(uint32_t(header.num_skins));
+    int32_t capacity = header.num_skins;
     int32_t index = 0;
     // The header's num_skins counts entries in the file; a group adds skins.
     for (int32_t entry = 0, entries = header.num_skins; entry < entries; ++entry) {
@@ -156,12 +176,17 @@ bool read_skins(Model* model, MdlReader* reader) {
         std::vector<uint8_t> intervals(size_t(count) * 4);
         if (!take(reader, intervals.data(), uint32_t(intervals.size()))) return false;
         if (count > 1) {
-            model->skins = grow_table(model->skins, header.num_skins, header.num_skins + count - 1);
+            if (!reserve_table(&model->skins, header.num_skins, &capacity, header.num_skins + count - 1)) {
+                return false;
+            }
             header.num_skins += count - 1;
         }
         for (int32_t k = 0; k < count; ++k) {
             if (!read_skin_picture(model, reader, index++)) return false;
         }
+    }
+    if (capacity != header.num_skins) {
+        model->skins = grow_table(model->skins, header.num_skins, header.num_skins);
     }
     return true;
 }
@@ -235,11 +260,18 @@ bool read_single_frame(Model* model, MdlReader* reader, const Unpacking& unpacki
     return true;
 }
 
+// The entries the frame tables and the animation list have room for.
+struct FrameCapacity {
+    int32_t frames;
+    int32_t frame_infos;
+    int32_t animations;
+};
+
 // A frame group becomes an animation (empty name, its intervals kept) and
 // count consecutive single frames; the header's num_frames grows by
 // count - 1 so that it always counts single frames.
 bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpacking,
-                      int32_t* next_frame, uint8_t* scratch) {
+                      FrameCapacity* capacity, int32_t* next_frame, uint8_t* scratch) {
     MdlHeader& header = model->header;
     const uint64_t single_bytes = frame_head_bytes + uint64_t(header.num_verts) * packed_vertex_bytes;
     int32_t count;
@@ -253,13 +285,17 @@ bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpackin
     if (count > 1) {
         const int32_t grown = header.num_frames + count - 1;
         if (uint64_t(grown) * sizeof(FrameInfo) > max_table_bytes) return false;
-        model->frames = grow_table(model->frames, header.num_frames, grown);
-        model->frame_infos = grow_table(model->frame_infos, header.num_frames, grown);
+        if (!reserve_table(&model->frames, header.num_frames, &capacity->frames, grown) ||
+            !reserve_table(&model->frame_infos, header.num_frames, &capacity->frame_infos, grown)) {
+            return false;
+        }
         header.num_frames = grown;
     }
 
-    model->animations = grow_table(model->animations, model->animation_count,
-                                   model->animation_count + 1);
+    if (!reserve_table(&model->animations, model->animation_count, &capacity->animations,
+                       model->animation_count + 1)) {
+        return false;
+    }
     Animation& animation = model->animations[model->animation_count++];
     animation.first_frame = *next_frame;
     animation.frame_count = count;
@@ -285,6 +321,7 @@ bool read_frames(Model* model, MdlReader* reader) {
     model->frames = mem_new_array<ModelVertex*>(uint32_t(header.num_frames));
     model->frame_infos = mem_new_array<FrameInfo>(uint32_t(header.num_frames));
 
+    FrameCapacity capacity{header.num_frames, header.num_frames, 0};
     std::vector<uint8_t> scratch(frame_head_bytes + size_t(header.num_verts) * packed_vertex_bytes);
     int32_t next_frame = 0;
     for (int32_t entry = 0, entries = header.num_frames; entry < entries; ++entry) {
@@ -294,9 +331,17 @@ bool read_frames(Model* model, MdlReader* reader) {
             if (!read_single_frame(model, reader, unpacking, next_frame++, scratch.data())) {
                 return false;
             }
-        } else if (!read_frame_group(model, reader, unpacking, &next_frame, scratch.data())) {
+        } else if (!read_frame_group(model, reader, unpacking, &capacity, &next_frame, scratch.data())) {
             return false;
         }
+    }
+    // build_animations makes the animation list exact; the frame tables are
+    // cut here.
+    if (capacity.frames != header.num_frames) {
+        model->frames = grow_table(model->frames, header.num_frames, header.num_frames);
+    }
+    if (capacity.frame_infos != header.num_frames) {
+        model->frame_infos = grow_table(model->frame_infos, header.num_frames, header.num_frames);
     }
     return true;
 }

@@ -182,6 +182,67 @@ TEST_F(LoaderTest, ReadsEachPictureOfASkinGroupAsASkin) {
     destroy_model(model);
 }
 
+// Many small groups: each one adds table entries while the file is read.
+// The tables must come out exact and complete, and a file of this size must
+// load as quickly as any other of its size.
+TEST_F(LoaderTest, ReadsAFileOfManySmallGroups) {
+    constexpr int32_t groups = 20000;
+    MdlBuilder b = small_model({"first"});
+    b.skins.clear();
+    for (int32_t k = 0; k < groups; ++k) {
+        BuilderSkinEntry skin;
+        skin.type = 1;
+        skin.intervals = {0.1f, 0.2f};
+        skin.pictures = {std::vector<uint8_t>(32, uint8_t(k)), std::vector<uint8_t>(32, uint8_t(k + 1))};
+        b.skins.push_back(skin);
+
+        BuilderFrameEntry group;
+        group.group = true;
+        group.intervals = {0.25f, 0.5f};
+        group.frames = {builder_frame("g1", 5, uint8_t(k)), builder_frame("g2", 5, uint8_t(k + 7))};
+        b.frames.push_back(group);
+    }
+    b.add_frame(builder_frame("last", 5, 200));
+    const std::string bytes = b.bytes();
+
+    Model* model = load_ok(b);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(+model->header.num_skins, 2 * groups);
+    for (int32_t k : {0, 1, groups / 2, groups - 1}) {
+        EXPECT_EQ(+model->skins[2 * k]->pixels[0], uint8_t(k)) << k;
+        EXPECT_EQ(+model->skins[2 * k + 1]->pixels[31], uint8_t(k + 1)) << k;
+    }
+    const int32_t frames = 2 + 2 * groups;
+    ASSERT_EQ(+model->header.num_frames, frames);
+    EXPECT_EQ(std::string(model->frame_infos[frames - 1].name), "last");
+    EXPECT_EQ(+model->frames[frames - 1][0].x, 200 * 65536);
+    EXPECT_EQ(+model->frames[frames - 2][1].x, (1 + uint8_t(groups - 1 + 7)) * 65536);
+    // The group animations first, then first, g (all groups), last.
+    ASSERT_EQ(+model->animation_count, groups + 3);
+    for (int32_t k : {0, groups / 3, groups - 1}) {
+        const Animation& a = model->animations[k];
+        EXPECT_EQ(+a.first_frame, 1 + 2 * k) << k;
+        EXPECT_EQ(+a.frame_count, 2) << k;
+        ASSERT_NE(+a.intervals, nullptr);
+        EXPECT_EQ(+a.intervals[1], 32768);
+    }
+    EXPECT_EQ(animation_name(model->animations[groups + 1]), "g");
+    EXPECT_EQ(+model->animations[groups + 1].frame_count, 2 * groups);
+    EXPECT_EQ(+model->animations[groups + 2].first_frame, frames - 1);
+    destroy_model(model);
+    ASSERT_TRUE(mem_all_released());
+
+    // Cut among the skin groups, among the frame groups, and inside the
+    // last group's second frame: the half-grown tables are released.
+    const size_t skin_group_bytes = 4 + 4 + 8 + 2 * 32;
+    for (size_t length : {84 + 1000 * skin_group_bytes + 7, bytes.size() - 400, bytes.size() - 48 - 24}) {
+        const char* failure = nullptr;
+        EXPECT_EQ(load_bytes(bytes.substr(0, length), &failure), nullptr) << length;
+        EXPECT_STREQ(failure, "Unacceptable data encountered in MDL file");
+        ASSERT_TRUE(mem_all_released()) << length;
+    }
+}
+
 TEST_F(LoaderTest, IgnoresDataAfterTheLastFrame) {
     MdlBuilder b = small_model();
     b.trailing = std::string(1000, '\x5a');

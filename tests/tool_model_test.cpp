@@ -77,7 +77,12 @@ TEST(ToolModel, FrameListsTheVerticesInRecordUnits) {
     std::string errors;
     EXPECT_EQ(run("mdl-frame beast.mdl 4", &out, &errors), 1);
     EXPECT_FALSE(errors.empty());
-    EXPECT_EQ(run("mdl-frame beast.mdl x", &out, &errors), 1);
+    // Not a frame number, or one beyond 32 bits that must not wrap onto a
+    // frame that exists.
+    for (const char* index : {"x", "-1", "1x", "4294967296", "4294967299", "99999999999999999999"}) {
+        EXPECT_EQ(run(std::string("mdl-frame beast.mdl ") + index, &out, &errors), 1) << index;
+        EXPECT_EQ(out, "") << index;
+    }
 }
 
 TEST(ToolModel, FailuresPrintTheLoaderTextAndExitOne) {

@@ -201,8 +201,11 @@ int run_mdl_info(int argc, char** argv) {
 
 int run_mdl_frame(int argc, char** argv) {
     if (argc != 3) return usage(argv[0], "NAME INDEX");
+    // parse_unsigned_decimal wraps, so a number too large for 32 bits would
+    // name a frame that exists; the length bounds it first.
     uint32_t index;
-    if (argv[2][0] == '\0' || !parse_unsigned_decimal(argv[2], &index)) return usage(argv[0], "NAME INDEX");
+    const size_t digits = std::strlen(argv[2]);
+    if (digits == 0 || digits > 9 || !parse_unsigned_decimal(argv[2], &index)) return usage(argv[0], "NAME INDEX");
     Model* model = load_for_tool(argv[1]);
     if (model == nullptr) {
         tool_close_environment();
