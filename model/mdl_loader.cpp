@@ -575,13 +575,7 @@ void build_objects(Model* model) {
     model->object_vertices = mem_new_array<ObjectVertices*>(uint32_t(components));
     model->object_count = components;
     for (int32_t k = 1; k <= components; ++k) {
-        char* digits = decimal_string(k);
-        const size_t digit_count = std::strlen(digits);
-        char* name = static_cast<char*>(mem_alloc(uint32_t(6 + digit_count + 1)));
-        std::memcpy(name, "Object", 6);
-        std::memcpy(name + 6, digits, digit_count + 1);
-        mem_free(digits);
-        model->objects[k - 1] = ModelObject{name, 0};
+        model->objects[k - 1] = ModelObject{model_object_name(k), 0};
 
         ObjectVertices* list = static_cast<ObjectVertices*>(
             mem_alloc(uint32_t(sizeof(int32_t)) * uint32_t(1 + sizes[size_t(k)])));

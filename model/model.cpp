@@ -1,7 +1,10 @@
-// Releasing a model. The order is fixed: skins, frames, the per-vertex
-// triangle lists, the objects, the per-vertex tables, then the remaining
-// arrays and the names, and the record last.
+// Releasing a model, and the names of its objects. The release order is
+// fixed: skins, frames, the per-vertex triangle lists, the objects, the
+// per-vertex tables, then the remaining arrays and the names, and the
+// record last.
 #include "model/model.h"
+
+#include <cstring>
 
 #include "core/memory.h"
 
@@ -47,4 +50,14 @@ void destroy_model(Model* model) {
     mem_free(model->display_name);
     mem_free(model->file_name);
     mem_free(model);
+}
+
+char* model_object_name(int32_t k) {
+    char* digits = decimal_string(k);
+    const size_t digit_count = std::strlen(digits);
+    char* name = static_cast<char*>(mem_alloc(uint32_t(6 + digit_count + 1)));
+    std::memcpy(name, "Object", 6);
+    std::memcpy(name + 6, digits, digit_count + 1);
+    mem_free(digits);
+    return name;
 }

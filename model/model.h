@@ -200,4 +200,7 @@ struct Model {
 // Releases the model and everything it owns (not draw_vertices' array).
 // Safe on a partly built model: null pointers and short tables are skipped.
 // Null is ignored.
+// The name of object k: "Object" followed by k in decimal, as a new heap text.
+char* model_object_name(int32_t k);
+
 void destroy_model(Model* model);

@@ -273,13 +273,7 @@ int32_t group_vertices(Model* model) {
         std::memcpy(objects, model->objects, size_t(old_count) * sizeof(ModelObject));
         std::memcpy(lists, model->object_vertices, size_t(old_count) * sizeof(ObjectVertices*));
     }
-    char* number = decimal_string(n);
-    const size_t digits = std::strlen(number);
-    char* name = static_cast<char*>(mem_alloc(uint32_t(6 + digits + 1)));
-    std::memcpy(name, "Object", 6);
-    std::memcpy(name + 6, number, digits + 1);
-    mem_free(number);
-    objects[old_count] = {name, model->current_object};
+    objects[old_count] = {model_object_name(n), model->current_object};
 
     ObjectVertices* list = static_cast<ObjectVertices*>(mem_alloc(uint32_t(sizeof(int32_t)) * uint32_t(1 + direct)));
     list->count = 0;
