@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int max_script_bytes = 1 << 20;
-constexpr int key_queue_size = 32;
 
 char* script_text = nullptr;
 size_t script_length = 0;
@@ -37,25 +36,15 @@ bool mouse_present = true;
 uint32_t passes_left = 0;     // of the current wait or pass command
 bool passes_move_clock = false;
 
-int32_t mouse_x = 0, mouse_y = 0, range_x = 639, range_y = 479;
-uint32_t mouse_buttons = 0;
+PointerState pointer = {0, 0, 639, 479, 0};
 uint8_t shift_state = 0;
 
-uint16_t key_queue[key_queue_size];
-int key_head = 0, key_count = 0;
-
-void push_key(uint16_t word) {
-    if (key_count == key_queue_size) return;
-    key_queue[(key_head + key_count) % key_queue_size] = word;
-    ++key_count;
-}
+KeyQueue keys = {};
 
 [[noreturn]] void script_error(const char* what, const char* line) {
     std::fprintf(stderr, "TARN: input script line %d: %s: %s\n", script_line, what, line);
     platform_exit(255);
 }
-
-int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 bool parse_int(const char* text, long* value) {
     char* end = nullptr;
@@ -103,19 +92,18 @@ bool run_command(char* line) {
     long a = 0, b = 0;
     if (!std::strcmp(cmd, "move")) {
         if (count < 3 || !parse_int(words[1], &a) || !parse_int(words[2], &b)) script_error("move X Y", cmd);
-        mouse_x = clamp(int32_t(a), range_x);
-        mouse_y = clamp(int32_t(b), range_y);
+        pointer_place(&pointer, int32_t(a), int32_t(b));
         return true;
     }
     if (!std::strcmp(cmd, "down") || !std::strcmp(cmd, "up")) {
         if (count < 2) script_error("down|up left|right|middle", cmd);
         const uint32_t bit = button_bit(words[1], cmd);
-        mouse_buttons = cmd[0] == 'd' ? (mouse_buttons | bit) : (mouse_buttons & ~bit);
+        pointer.buttons = cmd[0] == 'd' ? (pointer.buttons | bit) : (pointer.buttons & ~bit);
         return true;
     }
     if (!std::strcmp(cmd, "key")) {
         if (count < 2) script_error("key CHAR", cmd);
-        push_key(key_for_word(words[1], cmd));
+        key_queue_push(&keys, key_for_word(words[1], cmd));
         return true;
     }
     if (!std::strcmp(cmd, "shift") || !std::strcmp(cmd, "ctrl") || !std::strcmp(cmd, "alt")) {
@@ -176,7 +164,7 @@ bool headless_start() { return mouse_present; }
 // terminal; end of input reads as ESC.
 bool headless_key_ready() {
     if (!script_started) return console_key_ready();
-    return key_count > 0 || script_ended;
+    return keys.count > 0 || script_ended;
 }
 
 uint16_t headless_read_key() {
@@ -184,31 +172,24 @@ uint16_t headless_read_key() {
         const int c = console_read_key();
         return c < 0 ? key_escape : key_word_for_char(uint8_t(c));
     }
-    if (key_count == 0) return key_escape;
-    const uint16_t word = key_queue[key_head];
-    key_head = (key_head + 1) % key_queue_size;
-    --key_count;
-    return word;
+    if (keys.count == 0) return key_escape;
+    return key_queue_pop(&keys);
 }
 
 uint8_t headless_shift_flags() { return shift_state; }
 
 void headless_set_range(int32_t x_max, int32_t y_max) {
-    range_x = x_max;
-    range_y = y_max;
-    mouse_x = clamp(mouse_x, range_x);
-    mouse_y = clamp(mouse_y, range_y);
+    pointer_set_range(&pointer, x_max, y_max);
 }
 
 void headless_set_position(int32_t x, int32_t y) {
-    mouse_x = clamp(x, range_x);
-    mouse_y = clamp(y, range_y);
+    pointer_place(&pointer, x, y);
 }
 
 void headless_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
-    *x = mouse_x;
-    *y = mouse_y;
-    *buttons = mouse_buttons;
+    *x = pointer.x;
+    *y = pointer.y;
+    *buttons = pointer.buttons;
 }
 
 void headless_stop() {
@@ -230,7 +211,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
     script_line = 0;
     script_started = script_ended = false;
     passes_left = 0;
-    key_count = 0;
+    keys.count = 0;
     std::free(script_text);
     script_text = nullptr;
     if (script_path) {

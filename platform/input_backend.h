@@ -44,3 +44,23 @@ constexpr uint16_t key_enter = 0x1C0D;
 
 // The BIOS-like word of an ASCII character as typed on a PC keyboard.
 uint16_t key_word_for_char(uint8_t c);
+
+// The state both backends keep: a BIOS-like queue of key words, and the
+// pointer clamped to the range of the screen.
+constexpr int key_queue_size = 32;
+struct KeyQueue {
+    uint16_t words[key_queue_size];
+    int head;
+    int count;
+};
+// A full queue drops the key, as the BIOS does.
+void key_queue_push(KeyQueue* queue, uint16_t word);
+uint16_t key_queue_pop(KeyQueue* queue);
+
+struct PointerState {
+    int32_t x, y;
+    int32_t x_max, y_max;
+    uint32_t buttons;
+};
+void pointer_set_range(PointerState* pointer, int32_t x_max, int32_t y_max);
+void pointer_place(PointerState* pointer, int32_t x, int32_t y);

@@ -43,3 +43,31 @@ uint16_t key_word_for_char(uint8_t c) {
     }
     return c;
 }
+
+void key_queue_push(KeyQueue* queue, uint16_t word) {
+    if (queue->count == key_queue_size) return;
+    queue->words[(queue->head + queue->count) % key_queue_size] = word;
+    ++queue->count;
+}
+
+uint16_t key_queue_pop(KeyQueue* queue) {
+    const uint16_t word = queue->words[queue->head];
+    queue->head = (queue->head + 1) % key_queue_size;
+    --queue->count;
+    return word;
+}
+
+namespace {
+int32_t clamp_to(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
+} // namespace
+
+void pointer_set_range(PointerState* pointer, int32_t x_max, int32_t y_max) {
+    pointer->x_max = x_max;
+    pointer->y_max = y_max;
+    pointer_place(pointer, pointer->x, pointer->y);
+}
+
+void pointer_place(PointerState* pointer, int32_t x, int32_t y) {
+    pointer->x = clamp_to(x, pointer->x_max);
+    pointer->y = clamp_to(y, pointer->y_max);
+}

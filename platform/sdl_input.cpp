@@ -9,23 +9,12 @@
 
 namespace {
 
-constexpr int key_queue_size = 32;
 
 bool sdl_started = false;
 SDL_Window* window = nullptr;
-uint16_t key_queue[key_queue_size];
-int key_head = 0, key_count = 0;
-int32_t mouse_x = 0, mouse_y = 0, range_x = 639, range_y = 479;
-uint32_t mouse_buttons = 0;
+KeyQueue keys = {};
+PointerState pointer = {0, 0, 639, 479, 0};
 bool terminal_ended = false;
-
-void push_key(uint16_t word) {
-    if (key_count == key_queue_size) return;
-    key_queue[(key_head + key_count) % key_queue_size] = word;
-    ++key_count;
-}
-
-int32_t clamp(int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; }
 
 void stop_sdl() {
     if (sdl_started) {
@@ -85,17 +74,16 @@ void sdl_pump() {
             if (input_hooks.request_quit) input_hooks.request_quit();
             break;
         case SDL_KEYDOWN:
-            if (const uint16_t w = word_for_key(e.key.keysym)) push_key(w);
+            if (const uint16_t w = word_for_key(e.key.keysym)) key_queue_push(&keys, w);
             break;
         case SDL_MOUSEMOTION:
-            mouse_x = clamp(e.motion.x, range_x);
-            mouse_y = clamp(e.motion.y, range_y);
+            pointer_place(&pointer, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            mouse_buttons |= button_bit(e.button.button);
+            pointer.buttons |= button_bit(e.button.button);
             break;
         case SDL_MOUSEBUTTONUP:
-            mouse_buttons &= ~button_bit(e.button.button);
+            pointer.buttons &= ~button_bit(e.button.button);
             break;
         default: break;
         }
@@ -108,32 +96,29 @@ void poll_terminal() {
         if (c < 0) {
             // End of input on the terminal: nothing more can be typed, so end.
             terminal_ended = true;
-            push_key(key_escape);
+            key_queue_push(&keys, key_escape);
             break;
         }
-        push_key(key_word_for_char(uint8_t(c)));
+        key_queue_push(&keys, key_word_for_char(uint8_t(c)));
     }
 }
 
 bool sdl_key_ready() {
     if (!window) poll_terminal();
-    return key_count > 0;
+    return keys.count > 0;
 }
 
 uint16_t sdl_read_key() {
-    while (key_count == 0) {
+    while (keys.count == 0) {
         if (window) {
             sdl_pump();
-            if (key_count == 0) SDL_Delay(5);
+            if (keys.count == 0) SDL_Delay(5);
         } else {
             const int c = console_read_key();
-            push_key(c < 0 ? key_escape : key_word_for_char(uint8_t(c)));
+            key_queue_push(&keys, c < 0 ? key_escape : key_word_for_char(uint8_t(c)));
         }
     }
-    const uint16_t word = key_queue[key_head];
-    key_head = (key_head + 1) % key_queue_size;
-    --key_count;
-    return word;
+    return key_queue_pop(&keys);
 }
 
 uint8_t sdl_shift_flags() {
@@ -148,22 +133,18 @@ uint8_t sdl_shift_flags() {
 }
 
 void sdl_set_range(int32_t x_max, int32_t y_max) {
-    range_x = x_max;
-    range_y = y_max;
-    mouse_x = clamp(mouse_x, range_x);
-    mouse_y = clamp(mouse_y, range_y);
+    pointer_set_range(&pointer, x_max, y_max);
 }
 
 void sdl_set_position(int32_t x, int32_t y) {
-    mouse_x = clamp(x, range_x);
-    mouse_y = clamp(y, range_y);
-    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(mouse_x, mouse_y);
+    pointer_place(&pointer, x, y);
+    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(pointer.x, pointer.y);
 }
 
 void sdl_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
-    *x = mouse_x;
-    *y = mouse_y;
-    *buttons = mouse_buttons;
+    *x = pointer.x;
+    *y = pointer.y;
+    *buttons = pointer.buttons;
 }
 
 void sdl_stop() {}
