@@ -220,9 +220,16 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
             std::fprintf(stderr, "TARN: cannot read the input script %s\n", script_path);
             return false;
         }
-        script_text = static_cast<char*>(std::malloc(max_script_bytes));
-        script_length = script_text ? std::fread(script_text, 1, max_script_bytes, f) : 0;
+        script_text = static_cast<char*>(std::malloc(max_script_bytes + 1));
+        script_length = script_text ? std::fread(script_text, 1, max_script_bytes + 1, f) : 0;
         std::fclose(f);
+        if (script_length > size_t(max_script_bytes)) {
+            std::fprintf(stderr, "TARN: the input script %s is longer than %d bytes\n", script_path, max_script_bytes);
+            std::free(script_text);
+            script_text = nullptr;
+            script_length = 0;
+            return false;
+        }
     }
     input_backend = &headless_backend;
     return true;

@@ -51,8 +51,9 @@ uint16_t word_for_key(const SDL_Keysym& key) {
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return key_enter;
     if (sym >= 32 && sym < 127) {
         uint8_t c = uint8_t(sym);
-        if (shift && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
-        if ((key.mod & KMOD_CAPS) && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+        // Caps Lock and Shift cancel each other on letters, as on a PC.
+        const bool caps = (key.mod & KMOD_CAPS) != 0;
+        if (shift != caps && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
         if (shift) {
             static const char plain[] = "1234567890-=[];'`\\,./";
             static const char shifted[] = "!@#$%^&*()_+{}:\"~|<>?";

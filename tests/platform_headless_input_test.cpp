@@ -115,6 +115,9 @@ TEST(HeadlessInput, AbsentMouseAndMissingScript) {
     ASSERT_TRUE(input_select_headless(nullptr, false));
     EXPECT_FALSE(input_backend->start());
     EXPECT_FALSE(input_select_headless("/nonexistent/script.txt", true));
+    ScratchDir dir;
+    write_file(dir.file("long.txt"), std::string((1 << 20) + 1, '\n'));
+    EXPECT_FALSE(input_select_headless(dir.file("long.txt").c_str(), true)) << "never cut off silently";
 }
 
 TEST(HeadlessInputDeathTest, AnUnknownCommandStopsTheRunWithItsLine) {
