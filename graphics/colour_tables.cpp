@@ -137,14 +137,6 @@ uint8_t* load_whole_table(const char* name, uint32_t bytes) {
     return data;
 }
 
-uint8_t* load_cache(const char* name, uint32_t bytes) {
-    uint16_t time = 0;
-    uint16_t date = 0xFFFF; // what a file that cannot be opened counts as
-    file_get_datetime(name, &time, &date);
-    if (date < cache_stamp) return nullptr;
-    return load_whole_table(name, bytes);
-}
-
 bool save_cache(const char* name, const uint8_t* table, uint32_t bytes) {
     if (!file_save_whole(name, table, bytes)) return false;
     return file_set_date(name, cache_stamp);
@@ -165,7 +157,7 @@ void make_table(ColourTableId id, const TableSlot& slot) {
             return;
         }
     }
-    if (uint8_t* cached = load_cache(slot.cache_name, slot.bytes)) {
+    if (uint8_t* cached = load_dated_cache(slot.cache_name, slot.bytes)) {
         *slot.table = cached;
         colour_table_source[id] = ColourTableSource::cache;
         return;
@@ -178,6 +170,14 @@ void make_table(ColourTableId id, const TableSlot& slot) {
 }
 
 } // namespace
+
+uint8_t* load_dated_cache(const char* name, uint32_t bytes) {
+    uint16_t time = 0;
+    uint16_t date = 0xFFFF; // what a file that cannot be opened counts as
+    file_get_datetime(name, &time, &date);
+    if (date < cache_stamp) return nullptr;
+    return load_whole_table(name, bytes);
+}
 
 /*
 ================

@@ -37,6 +37,10 @@ constexpr const char* colormap_cache_name = "colormap.lmp";
 constexpr const char* dejagmap_cache_name = "dejagmap.lmp";
 constexpr const char* blendmap_cache_name = "blendmap.lmp";
 constexpr const char* tlrncmap_cache_name = "tlrncmap.lmp";
+// The whole file `name` in a new heap block when it is dated cache_stamp or
+// later and holds at least `bytes` bytes; else null (a shorter file is never
+// read past its end). The lighting map's cache uses it too.
+uint8_t* load_dated_cache(const char* name, uint32_t bytes);
 // Quake's own light table, preferred to a built colormap.
 constexpr const char* quake_colormap_name = "gfx/colormap.lmp";
 

@@ -75,21 +75,12 @@ void build_lighting_map(uint8_t* map) {
 // cut to the last row so that no lookup leaves the colormap.
 void load_lighting_map() {
     free_lighting_map();
-    uint16_t time = 0, date = 0;
-    file_get_datetime(lighting_cache_name, &time, &date);
-    if (date >= cache_stamp) {
-        uint8_t* data = nullptr;
-        uint32_t size = 0;
-        if (vf_load_whole(lighting_cache_name, &data, &size)) {
-            if (size >= lighting_map_file_size) {
-                lighting_block = data;
-                lighting_map = data + lighting_map_header_size;
-                for (uint32_t i = 0; i < lighting_map_entries; ++i)
-                    if (lighting_map[i] >= colormap_levels) lighting_map[i] = uint8_t(colormap_levels - 1);
-                return;
-            }
-            mem_free(data);
-        }
+    if (uint8_t* data = load_dated_cache(lighting_cache_name, lighting_map_file_size)) {
+        lighting_block = data;
+        lighting_map = data + lighting_map_header_size;
+        for (uint32_t i = 0; i < lighting_map_entries; ++i)
+            if (lighting_map[i] >= colormap_levels) lighting_map[i] = uint8_t(colormap_levels - 1);
+        return;
     }
     lighting_block = static_cast<uint8_t*>(mem_alloc(lighting_map_file_size));
     put_word(lighting_block, lighting_map_side);
