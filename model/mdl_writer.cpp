@@ -41,7 +41,7 @@ void put32(ByteWriter* out, uint32_t value) {
     out->at += 4;
 }
 
-uint64_t magnitude(fixed16 value) { return value < 0 ? uint64_t(-int64_t(value)) : uint64_t(value); }
+uint64_t magnitude(int64_t value) { return value < 0 ? uint64_t(-value) : uint64_t(value); }
 
 // The integer square root for sums beyond isqrt64's range (coordinates
 // beyond ±2360 units): floor(sqrt(n)), exact.
@@ -116,18 +116,23 @@ Packing refresh_bounds(Model* model) {
     Packing packing;
     uint64_t square_sum = 0;
     for (int a = 0; a < 3; ++a) {
-        // The range divided by 256, rounded up; a flat axis still gets a
-        // step so that packing never divides by zero.
+        // The range divided by 255, rounded up, so the largest coordinate
+        // packs to at most 255; a flat axis still gets a step so that
+        // packing never divides by zero.
         const uint64_t range = uint64_t(int64_t(overall_max[a]) - int64_t(overall_min[a]));
-        int64_t step = int64_t((range + 255) >> 8);
+        int64_t step = int64_t((range + 254) / 255);
         if (step == 0) step = 1;
         packing.origin[a] = overall_min[a];
         packing.step[a] = step;
         header.scale_origin[a] = single_from_fixed(overall_min[a]);
         header.scale[a] = single_from_fixed(fixed16(step));
 
+        // The radius bounds the box as a reader unpacks it: the top packs to
+        // the step at or above it. Measuring the unpacked box also keeps
+        // the radius, like the packing, the same from one save to the next.
+        const int64_t top = int64_t(overall_min[a]) + int64_t((range + uint64_t(step) - 1) / uint64_t(step)) * step;
         const uint64_t low = magnitude(overall_min[a]);
-        const uint64_t high = magnitude(overall_max[a]);
+        const uint64_t high = magnitude(top);
         const uint64_t reach = low > high ? low : high;
         square_sum += reach * reach;
     }
@@ -137,9 +142,15 @@ Packing refresh_bounds(Model* model) {
     return packing;
 }
 
+// A coordinate packs to the first step at or above it. Rounding up keeps a
+// saved model still: the largest coordinate of the file read back spans a
+// range that gives the same step again, so saving an unchanged model writes
+// the same bytes every time instead of creeping downwards by a step a save.
 uint8_t pack(const Packing& packing, int axis, fixed16 q) {
-    const int64_t p = (int64_t(q) - int64_t(packing.origin[axis])) / packing.step[axis];
-    // p reaches 256 only for the largest coordinate of an exact multiple.
+    const int64_t offset = int64_t(q) - int64_t(packing.origin[axis]);
+    const int64_t p = (offset + packing.step[axis] - 1) / packing.step[axis];
+    // The origin is the minimum and the step covers the range in 255 steps,
+    // so p lies in 0..255 for every coordinate of the model.
     if (p < 0) return 0;
     return p > 255 ? 255 : uint8_t(p);
 }

@@ -60,7 +60,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(mem_all_released()); }
 };
 
-TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftySix) {
+TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftyFive) {
     MdlBuilder b = small_model({"a1", "a2", "b"});
     for (float& s : b.scale) s = 0.1f;
     b.scale_origin[1] = -3.0f;
@@ -85,7 +85,7 @@ TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftySix) {
     ASSERT_NE(again, nullptr);
 
     for (int a = 0; a < 3; ++a) {
-        const fixed16 step = fixed16((uint32_t(high[a] - low[a]) + 255) >> 8);
+        const fixed16 step = fixed16((uint32_t(high[a] - low[a]) + 254) / 255);
         EXPECT_EQ(+model->header.scale[a], single_from_fixed(step)) << "axis " << a;
         EXPECT_EQ(le32_at(file, 8 + 4 * size_t(a)), single_from_fixed(step));
         EXPECT_EQ(le32_at(file, 20 + 4 * size_t(a)), single_from_fixed(low[a]));
@@ -94,7 +94,9 @@ TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftySix) {
             for (int32_t i = 0; i < 5; ++i) {
                 const fixed16 before[3] = {model->frames[f][i].x, model->frames[f][i].y, model->frames[f][i].z};
                 const fixed16 after[3] = {again->frames[f][i].x, again->frames[f][i].y, again->frames[f][i].z};
-                EXPECT_LE(std::abs(int64_t(before[a]) - after[a]), step) << "frame " << f << " vertex " << i;
+                // Each coordinate moves up to the next step, never further.
+                EXPECT_GE(int64_t(after[a]) - before[a], 0) << "frame " << f << " vertex " << i;
+                EXPECT_LT(int64_t(after[a]) - before[a], step) << "frame " << f << " vertex " << i;
             }
         }
     }
@@ -143,7 +145,7 @@ TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesEveryFrameSingle) {
     destroy_model(model);
 }
 
-TEST_F(WriterTest, PacksAnExactMultipleRangeTopAsTwoFiftyFive) {
+TEST_F(WriterTest, PacksARangeOfTwoHundredFiftyFiveUnitsInWholeSteps) {
     MdlBuilder b = small_model();
     b.scale_origin[0] = -127.5f;
     b.frames[0].frames[0].vertices[0][0] = 0;
@@ -154,8 +156,8 @@ TEST_F(WriterTest, PacksAnExactMultipleRangeTopAsTwoFiftyFive) {
     std::string file;
     Model* again = round_trip(model, &file);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(single_at(file, 8), 0.99609375f);
-    EXPECT_EQ(fixed_from_single(le32_at(file, 8)), 65280);
+    EXPECT_EQ(single_at(file, 8), 1.0f);
+    EXPECT_EQ(fixed_from_single(le32_at(file, 8)), 65536);
     EXPECT_EQ(uint8_t(file[vertex_offset(model, 0, 4)]), 255);
     EXPECT_EQ(uint8_t(file[vertex_offset(model, 0, 0)]), 0);
     destroy_model(again);
@@ -186,7 +188,9 @@ TEST_F(WriterTest, BoundingRadiusIsTheFarthestBoxCorner) {
     std::string file;
     Model* again = round_trip(model, &file);
     ASSERT_NE(again, nullptr);
-    EXPECT_NEAR(single_at(file, 32), 5.0f, 2.0f / 65536);
+    // y's top unpacks at 255 steps of 1029/65536: 4.00383 units.
+    const double top_y = 255.0 * 1029 / 65536;
+    EXPECT_NEAR(single_at(file, 32), std::sqrt(9.0 + top_y * top_y), 2.0 / 65536);
     EXPECT_EQ(+model->header.bounding_radius, le32_at(file, 32));
     destroy_model(again);
     destroy_model(model);
@@ -210,6 +214,44 @@ TEST_F(WriterTest, BoundingRadiusOfAHugeModelDoesNotOverflow) {
     EXPECT_LE(std::abs(int64_t(again->frames[0][1].x) - model->frames[0][1].x), step);
     destroy_model(again);
     destroy_model(model);
+}
+
+// Saving an unchanged model must not move it: the file read back packs to
+// the same bytes, however the range falls against the 255 steps (ranges just
+// above a multiple of 255 are the ones a rounded-down packing shrinks).
+TEST_F(WriterTest, SavingAModelReadBackWritesTheSameBytes) {
+    struct Case {
+        fixed16 low, high;
+    };
+    const Case cases[] = {
+        {0, 1},           {0, 254},          {0, 255},         {0, 256},          {-100, 2196},
+        {0, 76300},       {0, 76500},        {0, 3276800},     {-1572864, 1703936}, {-6782976, 6782977},
+        {-120000000, 30000001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.low << " .. " << c.high);
+        Model* model = load_builder(small_model());
+        ASSERT_NE(model, nullptr);
+        for (int32_t i = 0; i < 5; ++i) {
+            const fixed16 at = c.low + fixed16((int64_t(c.high) - c.low) * i / 4 - (i == 2 ? 7 : 0));
+            model->frames[0][i].x = at;
+            model->frames[0][i].y = c.high - (at - c.low);
+            model->frames[0][i].z = i % 2 ? c.low : c.high;
+        }
+        std::string first;
+        Model* current = round_trip(model, &first);
+        ASSERT_NE(current, nullptr);
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            std::string again;
+            Model* next = round_trip(current, &again);
+            ASSERT_NE(next, nullptr);
+            destroy_model(current);
+            current = next;
+            ASSERT_EQ(again, first) << "save " << cycle + 2;
+        }
+        destroy_model(current);
+        destroy_model(model);
+    }
 }
 
 TEST_F(WriterTest, ChoosesTheNormalWithTheLargestDotProductLaterOnTies) {
