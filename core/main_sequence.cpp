@@ -1,8 +1,7 @@
 // The main sequence: every subsystem is started once, in a fixed order, the
 // main loop runs until the user quits, and everything is torn down again in
 // a fixed order.
-#include <cstring>
-
+#include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"
 #include "devices/keyboard_mouse.h"
@@ -18,21 +17,13 @@
 #include "platform/input_backend.h"
 #include "render/lighting.h"
 
+// A model named on the command line replaces the settings file's; since
+// the settings are saved after this step, a defaultmodel line of the file
+// takes it too.
 void parse_command_line() {
-    const char* p = command_tail;
-    while (*p) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        const char* start = p;
-        while (*p && *p != ' ') ++p;
-        if (*start == '-' || *start == '/') continue;
-        const size_t n = size_t(p - start);
-        char* word = static_cast<char*>(mem_alloc(uint32_t(n + 1)));
-        std::memcpy(word, start, n);
-        word[n] = 0;
-        mem_free(defaultmodel);
-        defaultmodel = word;
-    }
+    if (!command_line.model) return;
+    mem_free(defaultmodel);
+    defaultmodel = mem_strdup(command_line.model);
 }
 
 bool main_loop_pass() {

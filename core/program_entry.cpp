@@ -1,7 +1,9 @@
-// The program's entry: platform flags, the banner, the main sequence and the
+// The program's entry: the arguments, the banner, the main sequence and the
 // exit report with its exit codes.
+#include <cstdio>
 #include <cstring>
 
+#include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"
 #include "devices/timer.h"
@@ -10,58 +12,36 @@
 
 namespace {
 
-struct ProgramFlags {
-    bool headless = false;
-    bool mouse = true;
-    bool leak = false;
-    const char* script = nullptr;
-};
-
-ProgramFlags read_flags(int argc, char** argv) {
-    ProgramFlags flags;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!std::strcmp(a, "--headless"))
-            flags.headless = true;
-        else if (!std::strncmp(a, "--script=", 9))
-            flags.script = a + 9;
-        else if (!std::strcmp(a, "--no-mouse"))
-            flags.mouse = false;
-        else if (!std::strcmp(a, "--debug-leak"))
-            flags.leak = true;
-    }
-    return flags;
-}
-
-void join_command_tail(int argc, char** argv) {
-    size_t n = 0;
-    command_tail[0] = 0;
-    for (int i = 1; i < argc; ++i) {
-        const size_t len = std::strlen(argv[i]);
-        if (n + len + 2 > sizeof command_tail) break;
-        if (n) command_tail[n++] = ' ';
-        std::memcpy(command_tail + n, argv[i], len);
-        n += len;
-        command_tail[n] = 0;
-    }
-}
-
 void advance_manual_clock(uint32_t ticks) { timer_advance_ticks(ticks); }
 
 } // namespace
 
 int program_main(int argc, char** argv) {
-    const ProgramFlags flags = read_flags(argc, argv);
-    join_command_tail(argc, argv);
+    // --help, --version and a refused option end the run before anything
+    // starts: no banner, no settings read.
+    command_line = parse_arguments(argc, argv);
+    switch (command_line.action) {
+    case CommandLineAction::run:
+        break;
+    case CommandLineAction::show_help:
+        console_write(usage_text, std::strlen(usage_text));
+        return 0;
+    case CommandLineAction::show_version:
+        console_write(version_text, std::strlen(version_text));
+        return 0;
+    case CommandLineAction::refuse:
+        std::fprintf(stderr, "tarn: unknown option '%s' (try --help)\n", command_line.bad_option);
+        return 2;
+    }
 
     con_print(banner_text);
     con_print(platform_line_text);
 
     input_hooks.request_quit = request_quit;
     input_hooks.advance_ticks = advance_manual_clock;
-    if (flags.headless) {
+    if (command_line.headless) {
         timer_use_manual_clock(true);
-        if (!input_select_headless(flags.script, flags.mouse)) return 255;
+        if (!input_select_headless(command_line.script, command_line.mouse)) return 255;
     } else {
         input_select_sdl();
     }
@@ -69,7 +49,7 @@ int program_main(int argc, char** argv) {
     if (!main_sequence()) platform_exit(0);
 
     // A diagnostic for the exit report: keep one block alive past shutdown.
-    if (flags.leak) mem_alloc(16);
+    if (command_line.leak) mem_alloc(16);
 
     if (!mem_all_released()) {
         con_print(leak_text);

@@ -9,14 +9,13 @@
 #include "platform/input_backend.h"
 
 uint8_t quit_requested = 0;
-char command_tail[1024] = {};
 
 #define TARN_SUPPORT_ADDRESS "tarn@example.org"
 #define TARN_WEB_ADDRESS "https://tarn.example.org/"
 
 const char* const banner_text =
     "TARN - the Quake model editor\r\n"
-    "Version 0.1 beta (a beta copy: not for distribution), built " __DATE__ "\r\n"
+    "Version " TARN_VERSION " beta (a beta copy: not for distribution), built " __DATE__ "\r\n"
     "\r\n"
     "Design and coding: the TARN developers\r\n"
     "Button graphics: the TARN developers\r\n"

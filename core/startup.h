@@ -4,8 +4,6 @@
 #include <cstdint>
 
 extern uint8_t quit_requested;
-// The program's arguments joined with blanks, as a DOS command tail.
-extern char command_tail[1024];
 
 void request_quit();
 // Writes a text up to its first '$' or NUL.
@@ -14,12 +12,13 @@ void con_print(const char* text);
 // Runs every start-up step; false when start-up had to stop (no mouse, or
 // Abort at the Quake location prompt), with all memory already released.
 bool main_sequence();
-// The last argument that does not begin with "-" or "/" becomes defaultmodel.
+// The model word of command_line (the last argument that is no option), if
+// any, becomes defaultmodel.
 void parse_command_line();
 // One pass of the main loop; false when the loop ends.
 bool main_loop_pass();
 
-// The whole program: platform flags, banner, main sequence, exit report.
+// The whole program: arguments, banner, main sequence, exit report.
 // Returns the exit code.
 int program_main(int argc, char** argv);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"
 #include "files/settings.h"
@@ -95,38 +97,109 @@ TEST(Session, BrokenScriptIsAPlatformFailure) {
     EXPECT_EQ(run_tarn("--script=/nonexistent/x.txt").code, 255);
 }
 
-TEST(CommandLine, TheLastWordThatIsNoFlagBecomesTheDefaultModel) {
+// Runs the program in a fresh directory holding `settings` as TARN.INI,
+// keeping standard output and standard error apart.
+struct PlainRun {
+    int code;
+    std::string out, err, settings_after;
+};
+
+PlainRun run_plain(const std::string& arguments, const std::string& settings) {
+    ScratchDir dir;
+    write_file(dir.file("TARN.INI"), settings);
+    PlainRun r;
+    r.code = run_command(built_program("tarn") + " " + arguments + " </dev/null", &r.out, &r.err);
+    r.settings_after = read_file(dir.file("TARN.INI"));
+    return r;
+}
+
+const char* const located_settings = "quakedir=/nowhere/id1/\r\ndefaultmodel=from-settings.mdl\r\n";
+
+TEST(CommandLine, HelpAndVersionAnswerAndStartNothing) {
+    const PlainRun help = run_plain("--help", located_settings);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* part : {"Usage: tarn", "\n  --headless ", "\n  --script=FILE ", "\n  --no-mouse ",
+                             "\n  --debug-leak ", "\n  --help ", "\n  --version ", "model or picture"})
+        EXPECT_TRUE(contains(help.out, part)) << part << " in:\n" << help.out;
+
+    const PlainRun version = run_plain("--version", located_settings);
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "tarn 0.1 (TARN - the Quake model editor)\n");
+    EXPECT_EQ(version.err, "");
+
+    for (const PlainRun* r : {&help, &version}) {
+        EXPECT_FALSE(contains(r->out, "TARN - the Quake model editor\r\n")) << "no banner";
+        EXPECT_EQ(r->settings_after, located_settings) << "the settings are not rewritten";
+    }
+}
+
+TEST(CommandLine, AnUnknownOptionEndsTheRunWithCode2) {
     const struct {
-        const char* tail;
-        const char* model;
+        const char* arguments;
+        const char* complaint;
     } cases[] = {
-        {"a.mdl -x b.mdl", "b.mdl"},
-        {"a.mdl -x", "a.mdl"},
-        {"--headless /q  progs/ogre.mdl  ", "progs/ogre.mdl"},
-        {"", nullptr},
-        {"-a /b --c=d", nullptr},
+        {"--bogus", "tarn: unknown option '--bogus' (try --help)\n"},
+        {"--headless -x", "tarn: unknown option '-x' (try --help)\n"},
+        {"--headless a.mdl - b.mdl", "tarn: unknown option '-' (try --help)\n"},
+        {"'--x y'", "tarn: unknown option '--x y' (try --help)\n"},
     };
     for (const auto& c : cases) {
-        defaultmodel = nullptr;
-        std::strcpy(command_tail, c.tail);
+        const PlainRun r = run_plain(c.arguments, located_settings);
+        EXPECT_EQ(r.code, 2) << c.arguments;
+        EXPECT_EQ(r.err, c.complaint) << c.arguments;
+        EXPECT_EQ(r.out, "") << c.arguments << ": nothing starts, not even the banner";
+        EXPECT_EQ(r.settings_after, located_settings) << c.arguments << ": the settings are not rewritten";
+    }
+}
+
+// Models do not open in windows yet: the settings file, rewritten at start,
+// shows the defaultmodel the command line gave.
+TEST(CommandLine, TheLastModelWordIsTheDefaultModel) {
+    const struct {
+        const char* arguments;
+        const char* model;
+    } cases[] = {
+        {"'/abs/path with space/model.mdl'", "/abs/path with space/model.mdl"},
+        {"a.mdl 'progs/b c.mdl'", "progs/b c.mdl"},
+        {"'C:\\QUAKE\\ID1\\PROGS\\X.MDL'", "C:\\QUAKE\\ID1\\PROGS\\X.MDL"},
+        {"-- -odd.mdl", "-odd.mdl"},
+        {"", "from-settings.mdl"},
+    };
+    for (const auto& c : cases) {
+        const PlainRun r = run_plain(std::string("--headless ") + c.arguments, located_settings);
+        EXPECT_EQ(r.code, 0) << c.arguments << "\n" << r.out << r.err;
+        EXPECT_TRUE(contains(r.settings_after, "\r\ndefaultmodel=" + std::string(c.model) + "\r\n"))
+            << c.arguments << ":\n" << r.settings_after;
+    }
+}
+
+TEST(CommandLine, TheModelWordReplacesTheSettingsDefaultModel) {
+    const struct {
+        std::vector<const char*> words;
+        const char* settings_model;
+        const char* model;
+    } cases[] = {
+        {{"tarn"}, nullptr, nullptr},
+        {{"tarn"}, "from-settings.mdl", "from-settings.mdl"},
+        {{"tarn", "x.mdl"}, nullptr, "x.mdl"},
+        {{"tarn", "x.mdl"}, "from-settings.mdl", "x.mdl"},
+        {{"tarn", "a.mdl", "--headless", "/q/my models/b.mdl"}, "from-settings.mdl", "/q/my models/b.mdl"},
+    };
+    const CommandLine before = command_line;
+    for (const auto& c : cases) {
+        defaultmodel = c.settings_model ? mem_strdup(c.settings_model) : nullptr;
+        command_line = parse_arguments(int(c.words.size()), c.words.data());
         parse_command_line();
         if (c.model)
-            EXPECT_STREQ(defaultmodel, c.model) << c.tail;
+            EXPECT_STREQ(defaultmodel, c.model) << c.words.back();
         else
-            EXPECT_EQ(defaultmodel, nullptr) << c.tail;
+            EXPECT_EQ(defaultmodel, nullptr) << c.words.back();
         mem_free(defaultmodel);
+        defaultmodel = nullptr;
     }
-    // A model named on the command line replaces the settings file's.
-    defaultmodel = mem_strdup("from-settings.mdl");
-    std::strcpy(command_tail, "");
-    parse_command_line();
-    EXPECT_STREQ(defaultmodel, "from-settings.mdl");
-    std::strcpy(command_tail, "x.mdl");
-    parse_command_line();
-    EXPECT_STREQ(defaultmodel, "x.mdl");
-    mem_free(defaultmodel);
-    defaultmodel = nullptr;
-    EXPECT_TRUE(mem_all_released());
+    command_line = before;
+    EXPECT_TRUE(mem_all_released()) << "the replaced value is freed";
 }
 
 } // namespace
