@@ -60,6 +60,7 @@ bool main_sequence() {
     load_palette();
     con_print("Please wait while colour lookup tables are calculated...");
     colour_tables_make();
+    con_print("\r\n");
     start_video();
     load_lighting_map();
     select_back_buffer();

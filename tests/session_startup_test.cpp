@@ -97,6 +97,14 @@ TEST(Session, BrokenScriptIsAPlatformFailure) {
     EXPECT_EQ(run_tarn("--script=/nonexistent/x.txt").code, 255);
 }
 
+TEST(Session, TheStartUpTextEndsEveryLineItBegins) {
+    const TarnRun r = run_tarn("", "key esc\n");
+    EXPECT_TRUE(contains(r.out, "Please wait while colour lookup tables are calculated...\r\n")) << r.out;
+    const size_t second_banner = r.out.find("TARN - the Quake model editor", 1);
+    ASSERT_NE(second_banner, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(second_banner - 2, 2), "\r\n") << r.out;
+}
+
 // Runs the program in a fresh directory holding `settings` as TARN.INI,
 // keeping standard output and standard error apart.
 struct PlainRun {
