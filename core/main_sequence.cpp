@@ -8,12 +8,14 @@
 #include "devices/video.h"
 #include "devices/timer.h"
 #include "devices/windows_host.h"
+#include "editor/desktop.h"
 #include "files/file_access.h"
 #include "files/quake_location.h"
 #include "files/settings.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "gui/gui_step.h"
 #include "platform/input_backend.h"
 #include "render/lighting.h"
 
@@ -33,9 +35,7 @@ bool main_loop_pass() {
         const uint8_t c = uint8_t(key);
         if (c == 0x1B) return false;
     }
-    // The interface's pass (measure, read the mouse, dispatch, redraw) ends
-    // by showing the back buffer.
-    present();
+    gui_step();
     return !quit_requested;
 }
 
@@ -65,12 +65,13 @@ bool main_sequence() {
     load_lighting_map();
     select_back_buffer();
     clear_target();
-
+    gui_init();
     timer_install();
 
     while (main_loop_pass()) {
     }
 
+    gui_shutdown();
     mouse_shutdown();
     fonts_free();
     restore_text_mode();

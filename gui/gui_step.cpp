@@ -1,0 +1,76 @@
+#include "gui/gui_step.h"
+
+#include <cstdio>
+
+#include "devices/keyboard_mouse.h"
+#include "devices/timer.h"
+#include "files/settings.h"
+#include "graphics/draw.h"
+#include "gui/dispatch.h"
+#include "gui/gui_object.h"
+#include "gui/label.h"
+
+Label* fps_label = nullptr;
+int32_t frame_rate_average = 10;
+
+namespace {
+
+uint32_t previous_ms = 0;
+
+// Samples are 1000 / dt frames per second, averaged with the old value
+// weighing 9 to 1; the first sample spans the whole time since the clock
+// started and so starts the average near 0.
+void measure_frame_rate() {
+    const uint32_t t = clock_ms();
+    const uint32_t dt = t - previous_ms;
+    previous_ms = t;
+    const int64_t sample = dt == 0 ? 1000 : 1000 / int64_t(dt);
+    frame_rate_average = int32_t((9 * int64_t(frame_rate_average) + sample * 65536) / 10);
+}
+
+} // namespace
+
+void gui_reset_frame_rate() {
+    previous_ms = 0;
+    frame_rate_average = 10;
+}
+
+void update_walk(GuiObject* obj) {
+    if (obj->hidden || outside_clip(obj->outer)) return;
+    if (obj->destroy_pending) {
+        object_destroy(obj);
+        return;
+    }
+    if (obj->textured_fill && obj->animated_fill && animateplasma) repaint_object(obj);
+    if (obj->on_update && !obj->on_update(obj)) return;
+    clip_push_client(obj);
+    for (GuiObject* c = obj->first_child; c;) {
+        GuiObject* next = c->next_sibling;
+        update_walk(c);
+        c = next;
+    }
+    clip_pop();
+}
+
+void gui_step() {
+    dispatch_clip = draw_context.clip;
+    measure_frame_rate();
+    if (fps_label) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%d fps", int(frame_rate_average >> 16));
+        label_set_text(fps_label, text);
+        refresh_object(&fps_label->base);
+    }
+    if (desktop) update_walk(desktop);
+    int32_t x, y;
+    uint32_t buttons;
+    mouse_read(&x, &y, &buttons);
+    if (desktop) dispatch_pointer(desktop, x, y, buttons & (button_left | button_right));
+    present();
+}
+
+void gui_shutdown() {
+    if (desktop) object_destroy(desktop);
+    desktop = nullptr;
+    fps_label = nullptr;
+}
