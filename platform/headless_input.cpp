@@ -10,6 +10,8 @@
 //   pass N              N passes without moving the clock
 //   shot FILE           save the screen as presented by the last pass
 //   quit                ask the program to end                  ends the pass
+//   drag X1 Y1 X2 Y2 [B]  move to (X1, Y1), press B (left unless named),
+//                       move to (X2, Y2), release: four passes
 //
 // When the script runs out the keyboard reports ESC, so a run never hangs.
 // Before the first pass (the start-up dialogue) keys come from standard input.
@@ -35,6 +37,15 @@ bool mouse_present = true;
 
 uint32_t passes_left = 0;     // of the current wait or pass command
 bool passes_move_clock = false;
+
+// The passes still to come of a drag command, one pointer state each.
+struct PendingPass {
+    int32_t x, y;
+    uint32_t buttons;
+};
+PendingPass pending[4];
+int pending_count = 0;
+int pending_next = 0;
 
 PointerState pointer = {0, 0, 639, 479, 0};
 uint8_t shift_state = 0;
@@ -84,9 +95,9 @@ uint16_t key_for_word(const char* word, const char* line) {
 
 // Runs one command; true when it ends the current pass.
 bool run_command(char* line) {
-    char* words[4] = {};
+    char* words[6] = {};
     int count = 0;
-    for (char* w = std::strtok(line, " \t"); w && count < 4; w = std::strtok(nullptr, " \t")) words[count++] = w;
+    for (char* w = std::strtok(line, " \t"); w && count < 6; w = std::strtok(nullptr, " \t")) words[count++] = w;
     if (count == 0 || words[0][0] == '#') return false;
     const char* cmd = words[0];
     long a = 0, b = 0;
@@ -125,6 +136,21 @@ bool run_command(char* line) {
             std::fprintf(stderr, "TARN: input script line %d: cannot save %s\n", script_line, words[1]);
         return false;
     }
+    if (!std::strcmp(cmd, "drag")) {
+        long c = 0, d = 0;
+        if (count < 5 || !parse_int(words[1], &a) || !parse_int(words[2], &b) || !parse_int(words[3], &c) ||
+            !parse_int(words[4], &d))
+            script_error("drag X1 Y1 X2 Y2 [left|right|middle]", cmd);
+        const uint32_t bit = count > 5 ? button_bit(words[5], cmd) : 1;
+        const uint32_t held = pointer.buttons & ~bit;
+        pending[0] = {int32_t(a), int32_t(b), held};
+        pending[1] = {int32_t(a), int32_t(b), held | bit};
+        pending[2] = {int32_t(c), int32_t(d), held | bit};
+        pending[3] = {int32_t(c), int32_t(d), held};
+        pending_count = 4;
+        pending_next = 0;
+        return false;
+    }
     if (!std::strcmp(cmd, "quit")) {
         if (input_hooks.request_quit) input_hooks.request_quit();
         return true;
@@ -135,6 +161,12 @@ bool run_command(char* line) {
 void headless_pump() {
     script_started = true;
     for (;;) {
+        if (pending_next < pending_count) {
+            const PendingPass& p = pending[pending_next++];
+            pointer_place(&pointer, p.x, p.y);
+            pointer.buttons = p.buttons;
+            return;
+        }
         if (passes_left > 0) {
             --passes_left;
             if (passes_move_clock && input_hooks.advance_ticks) input_hooks.advance_ticks(1);
@@ -211,6 +243,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
     script_line = 0;
     script_started = script_ended = false;
     passes_left = 0;
+    pending_count = pending_next = 0;
     keys.count = 0;
     std::free(script_text);
     script_text = nullptr;

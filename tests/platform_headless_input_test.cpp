@@ -75,6 +75,22 @@ TEST(HeadlessInput, EachPointerCommandGetsAPassOfItsOwn) {
     EXPECT_EQ(passes[4].keys, std::vector<uint16_t>{key_escape}) << "the script ran out";
 }
 
+TEST(HeadlessInput, DragIsFourPassesAndKeepsOtherButtonsHeld) {
+    const auto passes = play("down right\ndrag 10 20 30 40\ndrag 5 6 7 8 right\n");
+    ASSERT_EQ(passes.size(), 1u + 4u + 4u + 1u);
+    const struct {
+        int32_t x, y;
+        uint32_t buttons;
+    } expected[] = {{10, 20, 2}, {10, 20, 3}, {30, 40, 3}, {30, 40, 2},
+                    {5, 6, 0},   {5, 6, 2},   {7, 8, 2},   {7, 8, 0}};
+    EXPECT_EQ(passes[0].buttons, 2u);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(passes[i + 1].x, expected[i].x) << i;
+        EXPECT_EQ(passes[i + 1].y, expected[i].y) << i;
+        EXPECT_EQ(passes[i + 1].buttons, expected[i].buttons) << i;
+    }
+}
+
 TEST(HeadlessInput, KeysCarryScanCodesAndModifiersAreImmediate) {
     const auto passes = play("shift on\nkey S\nctrl on\nalt on\nkey s\nshift off\nkey enter\nkey esc\nkey x\n");
     ASSERT_GE(passes.size(), 4u);
@@ -123,6 +139,7 @@ TEST(HeadlessInput, AbsentMouseAndMissingScript) {
 TEST(HeadlessInputDeathTest, AnUnknownCommandStopsTheRunWithItsLine) {
     EXPECT_EXIT(play("move 1 1\njump 3\n"), ::testing::ExitedWithCode(255), "line 2: unknown command: jump");
     EXPECT_EXIT(play("down sideways\n"), ::testing::ExitedWithCode(255), "line 1: unknown button");
+    EXPECT_EXIT(play("drag 1 2 3\n"), ::testing::ExitedWithCode(255), "line 1: drag X1 Y1 X2 Y2");
 }
 
 } // namespace
