@@ -72,7 +72,9 @@ bool start_of_path(const char*& p, std::string* host) {
         if (fold_lower(p[0]) != 'c') return false;
         p += 2;
     }
-    if (is_separator(*p)) *host = "/";
+    // push_back rather than assigning a literal: g++ 12 at -O3 misreads the
+    // short copy into a cleared string as an overlapping one (-Wrestrict).
+    if (is_separator(*p)) host->push_back('/');
     return true;
 }
 
@@ -97,7 +99,7 @@ bool resolve(const char* path, std::string* host) {
         else
             *host = exact; // a new name keeps the case it was written in
     }
-    if (host->empty()) *host = ".";
+    if (host->empty()) host->push_back('.');
     // "name\" names a directory: keep the separator so that a file does not
     // answer to it.
     if (is_separator(path[length - 1]) && host->back() != '/') *host += '/';

@@ -16,11 +16,13 @@ CommandLine parse(std::vector<const char*> words) {
     return parse_arguments(int(words.size()), words.data());
 }
 
-std::string shown(const char* text) { return text ? "'" + std::string(text) + "'" : "(none)"; }
+// Appended piece by piece: g++ 12 at -O3 takes "literal" + std::string for
+// an overlapping copy (-Wrestrict).
+std::string shown(const char* text) { return text ? std::string("'").append(text).append("'") : "(none)"; }
 
 std::string shown(const std::vector<const char*>& words) {
     std::string s;
-    for (const char* w : words) s += "[" + std::string(w) + "]";
+    for (const char* w : words) s.append("[").append(w).append("]");
     return s;
 }
 

@@ -69,8 +69,7 @@ TEST_F(DosFilesTest, BadPathsFailCleanly) {
     write_file(dir.file("file.txt"), "x");
     const std::string absolute = dir.path() + "/file.txt";
     // A path of 255 characters works, one of 256 does not, though both name the file.
-    std::string at_limit = absolute;
-    while (at_limit.size() < 255) at_limit.insert(0, "/");
+    const std::string at_limit = std::string(255 - absolute.size(), '/') + absolute;
     std::string too_long = "/" + at_limit;
     EXPECT_EQ(read_through_handle(at_limit.c_str()), "x");
     const std::string bad[] = {too_long, "D:" + absolute, "", "missing.txt", "file.txt/", "file.txt\\more", "."};

@@ -30,6 +30,8 @@ struct Picture {
     std::vector<uint8_t> pixels;
     uint8_t at(int32_t x, int32_t y) const { return pixels[size_t(y * width + x)]; }
     std::set<uint8_t> colours() const { return {pixels.begin(), pixels.end()}; }
+    // The pixels as one string, to tell pictures apart.
+    std::string bytes() const { return {pixels.begin(), pixels.end()}; }
 };
 
 Picture read_bmp(const std::string& path) {
@@ -78,12 +80,12 @@ TEST(ToolRender, EachModeAndViewDrawsItsOwnPicture) {
         "--lighting=0", "--lighting=1", "--lighting=2", "--translucent", "--wireframe=overlay",
         "--view=0", "--view=1", "--view=4", "--yaw=1024", "--frame=3", "--top=9 --bottom=4",
     };
-    std::set<std::vector<uint8_t>> pictures;
+    std::set<std::string> pictures;
     for (const char* o : options) {
         ASSERT_EQ(render(corpus("player.mdl") + " out.bmp --size=80x60 " + o), 0) << o;
         const Picture p = read_bmp(dir.file("out.bmp"));
         ASSERT_EQ(p.width, 80) << o;
-        pictures.insert(p.pixels);
+        pictures.insert(p.bytes());
     }
     EXPECT_EQ(pictures.size(), std::size(options));
 }
