@@ -39,11 +39,12 @@ protected:
         r.code = run_command(built_program("tarn-tool") + " " + arguments, &r.out, &r.err);
         return r;
     }
-    static void expect_failure(const ToolRun& r, const std::string& what) {
+    // A failure: exit code 1, nothing on standard output and this one line
+    // on standard error.
+    static void expect_failure(const ToolRun& r, const std::string& line, const std::string& what) {
         EXPECT_EQ(r.code, 1) << what;
         EXPECT_EQ(r.out, "") << what;
-        ASSERT_FALSE(r.err.empty()) << what;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << what << ": " << r.err;
+        EXPECT_EQ(r.err, line + "\n") << what;
     }
 
     ScratchDir dir;
@@ -66,9 +67,6 @@ TEST_F(ToolFilesTest, CatFindsThePaletteInTheArchiveAndALooseFileFirst) {
 TEST_F(ToolFilesTest, CatThroughAnArchiveNamedInThePath) {
     EXPECT_EQ(tool("cat 'quake/id1/PAK0.PAK\\progs\\player.mdl'").out, "IDPO player");
     EXPECT_EQ(tool("cat 'pak0.pak\\progs\\eyes.mdl'").out, "IDPO eyes"); // through the game directory
-    expect_failure(tool("cat 'quake/id1/pak0.pak/progs/player.mdl'"), "slash after .pak");
-    expect_failure(tool("cat progs/missing.mdl"), "missing entry");
-    expect_failure(tool("cat"), "no name");
 }
 
 TEST_F(ToolFilesTest, PakListShowsTheSortedDirectory) {
@@ -76,24 +74,45 @@ TEST_F(ToolFilesTest, PakListShowsTheSortedDirectory) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "791 9 progs/eyes.mdl\n780 11 progs/player.mdl\n12 768 gfx/palette.lmp\n");
     EXPECT_EQ(tool("pak-list pak0.pak").out, r.out);
-    expect_failure(tool("pak-list TARN.INI"), "not an archive");
-    expect_failure(tool("pak-list nothing.pak"), "missing archive");
-    std::string damaged = pak;
-    set_le32(&damaged, 8, 64 * 100);
-    write_file(dir.file("damaged.pak"), damaged);
-    expect_failure(tool("pak-list damaged.pak"), "damaged archive");
 }
 
 TEST_F(ToolFilesTest, PakExtractCopiesOneEntry) {
     ToolRun r = tool("pak-extract pak0.pak GFX/PALETTE.LMP out.lmp");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("out.lmp")), palette);
+}
+
+// Every failure names the tool, the sub-command and the file to blame.
+TEST_F(ToolFilesTest, FailuresNameTheCommandAndTheFileAndExitOne) {
+    std::string damaged = pak;
+    set_le32(&damaged, 8, 64 * 100);
+    write_file(dir.file("damaged.pak"), damaged);
     write_file(dir.file("keep.mdl"), "keep");
-    expect_failure(tool("pak-extract pak0.pak progs/none.mdl keep.mdl"), "missing entry");
+    const struct {
+        const char* arguments;
+        const char* line;
+        const char* what;
+    } cases[] = {
+        {"cat 'quake/id1/pak0.pak/progs/player.mdl'",
+         "tarn-tool cat: quake/id1/pak0.pak/progs/player.mdl: cannot open", "slash after .pak"},
+        {"cat progs/missing.mdl", "tarn-tool cat: progs/missing.mdl: cannot open", "missing entry"},
+        {"cat", "usage: tarn-tool cat NAME", "no name"},
+        {"pak-list TARN.INI", "tarn-tool pak-list: TARN.INI: not a readable PAK archive", "not an archive"},
+        {"pak-list nothing.pak", "tarn-tool pak-list: nothing.pak: not a readable PAK archive", "missing archive"},
+        {"pak-list damaged.pak", "tarn-tool pak-list: damaged.pak: not a readable PAK archive", "damaged archive"},
+        {"pak-list", "usage: tarn-tool pak-list FILE", "no archive"},
+        {"pak-extract pak0.pak progs/none.mdl keep.mdl", "tarn-tool pak-extract: pak0.pak: no entry progs/none.mdl",
+         "missing entry"},
+        {"pak-extract pak0.pak progs/eyes.mdl no/such/dir/out.mdl",
+         "tarn-tool pak-extract: no/such/dir/out.mdl: cannot write", "unwritable output"},
+        {"pak-extract pak0.pak progs/eyes.mdl", "usage: tarn-tool pak-extract FILE ENTRY OUT", "too few arguments"},
+        {"pak-extract none.pak progs/eyes.mdl out.mdl", "tarn-tool pak-extract: none.pak: not a readable PAK archive",
+         "missing archive"},
+        {"pak-extract damaged.pak progs/eyes.mdl out.mdl",
+         "tarn-tool pak-extract: damaged.pak: not a readable PAK archive", "damaged archive"},
+    };
+    for (const auto& c : cases) expect_failure(tool(c.arguments), c.line, c.what);
     EXPECT_EQ(read_file(dir.file("keep.mdl")), "keep");
-    expect_failure(tool("pak-extract pak0.pak progs/eyes.mdl no/such/dir/out.mdl"), "unwritable output");
-    expect_failure(tool("pak-extract pak0.pak progs/eyes.mdl"), "too few arguments");
-    expect_failure(tool("pak-extract none.pak progs/eyes.mdl out.mdl"), "missing archive");
     EXPECT_FALSE(file_exists(dir.file("out.mdl")));
 }
 
@@ -101,7 +120,7 @@ TEST_F(ToolFilesTest, WithoutSettingsOnlyPlainFilesResolve) {
     std::filesystem::remove(dir.file("TARN.INI"));
     write_file(dir.file("plain.txt"), "plain");
     EXPECT_EQ(tool("cat plain.txt").out, "plain");
-    expect_failure(tool("cat gfx/palette.lmp"), "no Quake directory");
+    expect_failure(tool("cat gfx/palette.lmp"), "tarn-tool cat: gfx/palette.lmp: cannot open", "no Quake directory");
     EXPECT_FALSE(file_exists(dir.file("TARN.INI")));
     write_file(dir.file("TARN.INI"), settings); // for the check on the way out
 }

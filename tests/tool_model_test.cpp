@@ -85,7 +85,9 @@ TEST(ToolModel, FrameListsTheVerticesInRecordUnits) {
     }
 }
 
-TEST(ToolModel, FailuresPrintTheLoaderTextAndExitOne) {
+// Each failure: exit code 1, nothing on standard output, and one line on
+// standard error naming the tool, the sub-command and the file.
+TEST(ToolModel, FailuresNameTheCommandAndTheFileAndExitOne) {
     ScratchDir dir;
     MdlBuilder sprite = tool_model();
     sprite.ident = "IDSP";
@@ -94,16 +96,27 @@ TEST(ToolModel, FailuresPrintTheLoaderTextAndExitOne) {
     old.version = 5;
     write_file(dir.file("old.mdl"), old.bytes());
     write_file(dir.file("short.mdl"), tool_model().bytes().substr(0, 200));
+    write_file(dir.file("beast.mdl"), tool_model().bytes());
     const struct {
         const char* arguments;
         const char* text;
     } cases[] = {
-        {"mdl-info missing", "Unable to open file\n"},
-        {"mdl-info sprite.mdl", "Not a valid MDL file\n"},
-        {"mdl-info old.mdl", "Not a version 6 MDL file\n"},
-        {"mdl-info short.mdl", "Unacceptable data encountered in MDL file\n"},
-        {"mdl-frame missing 0", "Unable to open file\n"},
-        {"mdl-resave short.mdl out.mdl", "Unacceptable data encountered in MDL file\n"},
+        {"mdl-info missing", "tarn-tool mdl-info: missing: Unable to open file\n"},
+        {"mdl-info progs/missing.mdl", "tarn-tool mdl-info: progs/missing.mdl: Unable to open file\n"},
+        {"mdl-info sprite.mdl", "tarn-tool mdl-info: sprite.mdl: Not a valid MDL file\n"},
+        {"mdl-info old.mdl", "tarn-tool mdl-info: old.mdl: Not a version 6 MDL file\n"},
+        {"mdl-info short.mdl", "tarn-tool mdl-info: short.mdl: Unacceptable data encountered in MDL file\n"},
+        {"mdl-info", "usage: tarn-tool mdl-info NAME\n"},
+        {"mdl-frame missing 0", "tarn-tool mdl-frame: missing: Unable to open file\n"},
+        {"mdl-frame short.mdl 0", "tarn-tool mdl-frame: short.mdl: Unacceptable data encountered in MDL file\n"},
+        {"mdl-frame beast.mdl 4", "tarn-tool mdl-frame: beast.mdl: frame 4 is not in the model (it has 4 frames)\n"},
+        {"mdl-frame beast.mdl x", "usage: tarn-tool mdl-frame NAME INDEX\n"},
+        {"mdl-resave short.mdl out.mdl",
+         "tarn-tool mdl-resave: short.mdl: Unacceptable data encountered in MDL file\n"},
+        {"mdl-resave missing out.mdl", "tarn-tool mdl-resave: missing: Unable to open file\n"},
+        {"mdl-resave beast.mdl no/such/dir/out.mdl",
+         "tarn-tool mdl-resave: no/such/dir/out.mdl: cannot save the model\n"},
+        {"mdl-resave beast.mdl", "usage: tarn-tool mdl-resave NAME OUT\n"},
     };
     for (const auto& c : cases) {
         std::string out, errors;

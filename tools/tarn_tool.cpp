@@ -1,5 +1,6 @@
 // tarn-tool: the companion command-line tool. Each sub-command drives one
 // piece of the program's library from the shell.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,22 @@ void print_help(FILE* out) {
 }
 
 } // namespace
+
+int tool_fail(const char* command, const char* file, const char* format, ...) {
+    std::fprintf(stderr, "tarn-tool %s: ", command);
+    if (file) std::fprintf(stderr, "%s: ", file);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+int tool_usage(const char* command, const char* arguments) {
+    std::fprintf(stderr, "usage: tarn-tool %s%s%s\n", command, *arguments ? " " : "", arguments);
+    return 1;
+}
 
 ToolCommandRegistration::ToolCommandRegistration(const ToolCommand& command) {
     if (command_count < max_commands) commands[command_count++] = &command;

@@ -13,6 +13,14 @@ struct ToolCommandRegistration {
     explicit ToolCommandRegistration(const ToolCommand& command);
 };
 
+// Prints a failure of a sub-command as one line on standard error,
+//   tarn-tool COMMAND: FILE: TEXT
+// (without "FILE: " when file is null, for a failure no file is to blame for)
+// and returns 1, the exit code of a failure.
+int tool_fail(const char* command, const char* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Prints "usage: tarn-tool COMMAND ARGUMENTS" on standard error; returns 1.
+int tool_usage(const char* command, const char* arguments);
+
 // Reads "TARN.INI" in the current directory and opens the Quake archives it
 // names, as the program does at start (never rewriting the file); undone by
 // tool_close_environment. Sub-commands that resolve names call it first.

@@ -12,23 +12,13 @@ namespace {
 
 constexpr uint32_t copy_piece = 4096;
 
-int fail(const char* command, const char* what, const char* name) {
-    std::fprintf(stderr, "tarn-tool %s: %s %s\n", command, what, name);
-    return 1;
-}
-
-int usage(const char* command, const char* arguments) {
-    std::fprintf(stderr, "usage: tarn-tool %s %s\n", command, arguments);
-    return 1;
-}
-
 int run_cat(int argc, char** argv) {
-    if (argc != 2) return usage("cat", "NAME");
+    if (argc != 2) return tool_usage("cat", "NAME");
     tool_open_environment();
     FileHandle handle;
     if (!vf_open(argv[1], &handle)) {
         tool_close_environment();
-        return fail("cat", "cannot open", argv[1]);
+        return tool_fail("cat", argv[1], "cannot open");
     }
     const uint32_t size = vf_size(handle);
     uint8_t piece[copy_piece];
@@ -44,18 +34,18 @@ int run_cat(int argc, char** argv) {
     vf_close(handle);
     tool_close_environment();
     written = std::fflush(stdout) == 0 && written;
-    if (!written) return fail("cat", "cannot write the bytes of", argv[1]);
-    if (total != size) return fail("cat", "cannot read all of", argv[1]);
+    if (!written) return tool_fail("cat", argv[1], "cannot write to standard output");
+    if (total != size) return tool_fail("cat", argv[1], "cannot read all of the file");
     return 0;
 }
 
 int run_pak_list(int argc, char** argv) {
-    if (argc != 2) return usage("pak-list", "FILE");
+    if (argc != 2) return tool_usage("pak-list", "FILE");
     tool_open_environment();
     PakArchive* archive = pak_open(argv[1]);
     if (!archive) {
         tool_close_environment();
-        return fail("pak-list", "not a readable PAK archive:", argv[1]);
+        return tool_fail("pak-list", argv[1], "not a readable PAK archive");
     }
     for (uint32_t i = 0; i < archive->count; ++i) {
         const PakEntry& entry = archive->directory[i];
@@ -66,29 +56,29 @@ int run_pak_list(int argc, char** argv) {
     }
     pak_close(archive);
     tool_close_environment();
-    return std::fflush(stdout) == 0 ? 0 : fail("pak-list", "cannot write the list of", argv[1]);
+    return std::fflush(stdout) == 0 ? 0 : tool_fail("pak-list", argv[1], "cannot write to standard output");
 }
 
 int run_pak_extract(int argc, char** argv) {
-    if (argc != 4) return usage("pak-extract", "FILE ENTRY OUT");
+    if (argc != 4) return tool_usage("pak-extract", "FILE ENTRY OUT");
     tool_open_environment();
     PakArchive* archive = pak_open(argv[1]);
     if (!archive) {
         tool_close_environment();
-        return fail("pak-extract", "not a readable PAK archive:", argv[1]);
+        return tool_fail("pak-extract", argv[1], "not a readable PAK archive");
     }
     uint32_t index;
     FileHandle handle;
     if (!pak_find_entry(archive, argv[2], &index)) {
         pak_close(archive);
         tool_close_environment();
-        return fail("pak-extract", "no such entry:", argv[2]);
+        return tool_fail("pak-extract", argv[1], "no entry %s", argv[2]);
     }
     // The handle owns the archive from here on: a refused handle has
     // already closed it.
     if (!vf_open_entry(archive, index, true, &handle)) {
         tool_close_environment();
-        return fail("pak-extract", "cannot open the entry", argv[2]);
+        return tool_fail("pak-extract", argv[1], "cannot open the entry %s", argv[2]);
     }
     SafeWrite writer;
     bool ok = safe_write_begin(&writer, argv[3]);
@@ -107,7 +97,7 @@ int run_pak_extract(int argc, char** argv) {
         safe_write_abort(&writer);
     }
     tool_close_environment();
-    return ok ? 0 : fail("pak-extract", "cannot write", argv[3]);
+    return ok ? 0 : tool_fail("pak-extract", argv[3], "cannot write");
 }
 
 const ToolCommand cat_command{"cat", "NAME", run_cat};

@@ -39,10 +39,7 @@ line per table: its name, where it came from and a hash of its bytes.
 ================
 */
 int run_tables(int argc, char**) {
-    if (argc != 1) {
-        std::fputs("usage: tarn-tool tables\n", stderr);
-        return 1;
-    }
+    if (argc != 1) return tool_usage("tables", "");
     tool_open_environment();
     load_palette();
     colour_tables_make();
@@ -73,10 +70,7 @@ yankee), measured in the built-in font: "W H TEXT".
 ================
 */
 int run_text_width(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: tarn-tool text-width TEXT\n", stderr);
-        return 1;
-    }
+    if (argc != 2) return tool_usage("text-width", "TEXT");
     tool_open_environment();
     fonts_init();
     char* text = copy_with_spelling(argv[1]);

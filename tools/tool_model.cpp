@@ -78,11 +78,11 @@ void json_key(std::string* out, const char* key, bool first = false) {
 // ---------------------------------------------------------------------------
 // Loads a model through the program's environment, or prints the loader's
 // text; the caller ends the environment.
-Model* load_for_tool(const char* name) {
+Model* load_for_tool(const char* command, const char* name) {
     tool_open_environment();
     const char* failure = nullptr;
     Model* model = load_mdl(name, &failure);
-    if (model == nullptr) std::fprintf(stderr, "%s\n", failure);
+    if (model == nullptr) tool_fail(command, name, "%s", failure);
     return model;
 }
 
@@ -180,15 +180,10 @@ std::string model_info_json(const Model* model) {
     return out;
 }
 
-int usage(const char* command, const char* arguments) {
-    std::fprintf(stderr, "usage: tarn-tool %s %s\n", command, arguments);
-    return 1;
-}
-
 // ---------------------------------------------------------------------------
 int run_mdl_info(int argc, char** argv) {
-    if (argc != 2) return usage(argv[0], "NAME");
-    Model* model = load_for_tool(argv[1]);
+    if (argc != 2) return tool_usage(argv[0], "NAME");
+    Model* model = load_for_tool(argv[0], argv[1]);
     if (model == nullptr) {
         tool_close_environment();
         return 1;
@@ -200,19 +195,20 @@ int run_mdl_info(int argc, char** argv) {
 }
 
 int run_mdl_frame(int argc, char** argv) {
-    if (argc != 3) return usage(argv[0], "NAME INDEX");
+    if (argc != 3) return tool_usage(argv[0], "NAME INDEX");
     // parse_unsigned_decimal wraps, so a number too large for 32 bits would
     // name a frame that exists; the length bounds it first.
     uint32_t index;
     const size_t digits = std::strlen(argv[2]);
-    if (digits == 0 || digits > 9 || !parse_unsigned_decimal(argv[2], &index)) return usage(argv[0], "NAME INDEX");
-    Model* model = load_for_tool(argv[1]);
+    if (digits == 0 || digits > 9 || !parse_unsigned_decimal(argv[2], &index))
+        return tool_usage(argv[0], "NAME INDEX");
+    Model* model = load_for_tool(argv[0], argv[1]);
     if (model == nullptr) {
         tool_close_environment();
         return 1;
     }
     if (index >= uint32_t(model->header.num_frames)) {
-        std::fprintf(stderr, "Frame %u is not in the model (it has %d frames)\n", index, model->header.num_frames);
+        tool_fail(argv[0], argv[1], "frame %u is not in the model (it has %d frames)", index, model->header.num_frames);
         finish(model);
         return 1;
     }
@@ -231,14 +227,14 @@ int run_mdl_frame(int argc, char** argv) {
 }
 
 int run_mdl_resave(int argc, char** argv) {
-    if (argc != 3) return usage(argv[0], "NAME OUT");
-    Model* model = load_for_tool(argv[1]);
+    if (argc != 3) return tool_usage(argv[0], "NAME OUT");
+    Model* model = load_for_tool(argv[0], argv[1]);
     if (model == nullptr) {
         tool_close_environment();
         return 1;
     }
     const bool saved = save_mdl(argv[2], model);
-    if (!saved) std::fprintf(stderr, "Unable to save %s\n", argv[2]);
+    if (!saved) tool_fail(argv[0], argv[2], "cannot save the model");
     finish(model);
     return saved ? 0 : 1;
 }

@@ -103,7 +103,7 @@ bool parse_arguments(int argc, char** argv, RenderOptions* o) {
         const char* a = argv[i];
         if (a[0] == '-' && a[1] == '-') {
             if (!parse_option(a, o)) {
-                std::fprintf(stderr, "tarn-tool render: bad option %s\n", a);
+                tool_fail("render", nullptr, "bad option %s", a);
                 return false;
             }
         } else if (!o->name) {
@@ -123,14 +123,14 @@ bool parse_arguments(int argc, char** argv, RenderOptions* o) {
 bool apply_choices(Model* model, const RenderOptions& o) {
     if (o.object >= 0) {
         if (o.object > model->object_count) {
-            std::fprintf(stderr, "tarn-tool render: the model has %d objects\n", int(model->object_count));
+            tool_fail("render", o.name, "the model has %d objects", int(model->object_count));
             return false;
         }
         select_object(model, o.object);
     }
     if (o.skin >= 0) {
         if (o.skin >= model->header.num_skins) {
-            std::fprintf(stderr, "tarn-tool render: the model has %d skins\n", int(model->header.num_skins));
+            tool_fail("render", o.name, "the model has %d skins", int(model->header.num_skins));
             return false;
         }
         select_skin(model, o.skin);
@@ -142,7 +142,7 @@ bool apply_choices(Model* model, const RenderOptions& o) {
     }
     if (o.frame >= 0) {
         if (o.frame >= model->header.num_frames) {
-            std::fprintf(stderr, "tarn-tool render: the model has %d frames\n", int(model->header.num_frames));
+            tool_fail("render", o.name, "the model has %d frames", int(model->header.num_frames));
             return false;
         }
         select_frame(model, o.frame);
@@ -167,8 +167,7 @@ buffer as an 8-bit BMP file.
 int run_render(int argc, char** argv) {
     RenderOptions o;
     if (!parse_arguments(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: tarn-tool render %s\n", render_usage);
-        return 1;
+        return tool_usage("render", render_usage);
     }
     tool_open_environment();
     load_palette();
@@ -179,7 +178,7 @@ int run_render(int argc, char** argv) {
     const char* failure = nullptr;
     Model* model = load_mdl(o.name, &failure);
     if (!model) {
-        std::fprintf(stderr, "%s\n", failure);
+        tool_fail("render", o.name, "%s", failure);
     } else if (apply_choices(model, o)) {
         // A model window runs one animation step before its panes are drawn.
         animation_tick(model);
@@ -198,7 +197,7 @@ int run_render(int argc, char** argv) {
         draw_pane(&pane);
 
         if (bmp_write(o.out, buffer)) status = 0;
-        else std::fprintf(stderr, "tarn-tool render: cannot write %s\n", o.out);
+        else tool_fail("render", o.out, "cannot write the picture");
         pane_release(&pane);
         draw_context.target_pixels = nullptr;
         mem_free(buffer);
