@@ -78,7 +78,7 @@ TEST(VideoWindow, PointerPositionsSurviveTheTripThroughTheWindow) {
 }
 
 TEST(Palette, BuiltInIsQuakesPaletteDividedByFour) {
-    const std::string lmp = read_file(shared_path("data/quake-palette.lmp"));
+    const std::string lmp = read_file(test_data_path("quake-palette.lmp"));
     ASSERT_EQ(lmp.size(), 768u);
     for (int i = 0; i < 768; ++i) EXPECT_EQ(default_palette[i], uint8_t(lmp[i]) >> 2) << i;
     const struct {

@@ -110,7 +110,7 @@ class ColourTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memcpy(saved_palette, palette, sizeof palette);
-        const std::string lmp = read_file(shared_path("data/quake-palette.lmp"));
+        const std::string lmp = read_file(test_data_path("quake-palette.lmp"));
         ASSERT_EQ(lmp.size(), 768u);
         for (int i = 0; i < 768; ++i) palette[i] = uint8_t(uint8_t(lmp[size_t(i)]) >> 2);
         saved_tables[0] = colormap;

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> corpus_files() {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(shared_path("corpus/blockquake")))
+    for (const auto& entry : std::filesystem::directory_iterator(corpus_folder()))
         if (entry.path().extension() == ".mdl") files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
@@ -71,6 +71,7 @@ FileFacts scan(const std::string& bytes) {
 }
 
 TEST(Corpus, EveryModelLoadsAndRoundTripsWithinOnePackingStep) {
+    TARN_NEEDS_CORPUS();
     const std::vector<std::string> files = corpus_files();
     ASSERT_EQ(files.size(), 79u);
     int32_t widest = 0, tallest = 0, most_verts = 0, most_tris = 0, most_frames = 0;
@@ -158,8 +159,9 @@ TEST(Corpus, EveryModelLoadsAndRoundTripsWithinOnePackingStep) {
 }
 
 TEST(Corpus, DocumentedFactsHold) {
+    TARN_NEEDS_CORPUS();
     const char* failure = nullptr;
-    Model* boss = load_mdl(shared_path("corpus/blockquake/boss.mdl").c_str(), &failure);
+    Model* boss = load_mdl(corpus_path("boss.mdl").c_str(), &failure);
     ASSERT_NE(boss, nullptr) << failure;
     EXPECT_EQ(+boss->header.num_verts, 1992);
     EXPECT_EQ(+boss->header.num_tris, 1944);
@@ -169,7 +171,7 @@ TEST(Corpus, DocumentedFactsHold) {
     EXPECT_STREQ(+boss->display_name, "Chthon");
     destroy_model(boss);
 
-    const std::string flame_path = shared_path("corpus/blockquake/flame.mdl");
+    const std::string flame_path = corpus_path("flame.mdl");
     const std::string bytes = read_file(flame_path);
     const FileFacts facts = scan(bytes);
     ASSERT_EQ(+facts.frame_groups, 1);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "files/settings.h"
@@ -9,6 +12,7 @@
 #include "model/model_operations.h"
 #include "render/pane.h"
 #include "render/view_transform.h"
+#include "support/mdl_builder.h"
 #include "support/render_model.h"
 #include "support/test_support.h"
 
@@ -166,16 +170,65 @@ TEST_F(PaneTest, TheSwitchesChooseWhatIsDrawn) {
     EXPECT_GT(count(4), 50);  // nothing is in scope after loading: edges in colour 4
 }
 
-// The eye inside a real model: vertices behind it, beside it at huge screen
-// coordinates, and right at it, in every mode and overlay.
-TEST_F(PaneTest, AnEyeInsideTheModelDrawsWithoutFault) {
+// A closed shell 60 units across the origin, a small one of 1 unit inside it
+// and a vertex right at the centre, so that an eye at the origin has
+// vertices behind it, beside it (at huge screen coordinates) and at it.
+Model* load_shell_model() {
+    MdlBuilder b;
+    for (float& s : b.scale) s = 0.5f;
+    for (float& o : b.scale_origin) o = -64.0f; // packed 128 is the origin
+    b.skin_width = b.skin_height = 16;
+    b.add_skin(77);
+    constexpr int rings = 6, around = 8;
+    BuilderFrame frame;
+    frame.name = "shell";
+    auto put = [&](double x, double y, double z, int32_t s, int32_t t) {
+        frame.vertices.push_back({uint8_t(std::lround(128 + x)), uint8_t(std::lround(128 + y)),
+                                  uint8_t(std::lround(128 + z)), 0});
+        b.skin_vertices.push_back({0, s, t});
+        return int32_t(frame.vertices.size() - 1);
+    };
+    for (double radius : {120.0, 2.0}) {
+        const int32_t top = put(0, 0, radius, 8, 0);
+        std::vector<int32_t> ring_start;
+        for (int r = 1; r < rings; ++r) {
+            const double polar = std::numbers::pi * r / rings;
+            ring_start.push_back(int32_t(frame.vertices.size()));
+            for (int k = 0; k < around; ++k) {
+                const double azimuth = 2 * std::numbers::pi * k / around;
+                put(radius * std::sin(polar) * std::cos(azimuth), radius * std::sin(polar) * std::sin(azimuth),
+                    radius * std::cos(polar), 2 * k, 3 * r);
+            }
+        }
+        const int32_t bottom = put(0, 0, -radius, 8, 15);
+        auto at = [&](int r, int k) { return ring_start[size_t(r)] + (k % around); };
+        for (int k = 0; k < around; ++k) {
+            b.triangles.push_back({1, top, at(0, k + 1), at(0, k)});
+            b.triangles.push_back({1, bottom, at(rings - 2, k), at(rings - 2, k + 1)});
+            for (int r = 0; r + 1 < rings - 1; ++r) {
+                b.triangles.push_back({1, at(r, k), at(r, k + 1), at(r + 1, k)});
+                b.triangles.push_back({1, at(r, k + 1), at(r + 1, k + 1), at(r + 1, k)});
+            }
+        }
+    }
+    const int32_t centre = put(0, 0, 0, 8, 8);
+    b.triangles.push_back({1, centre, 1, 2}); // from the centre out to the big shell
+    b.add_frame(frame);
+    b.add_frame(frame);
+    const std::string bytes = b.bytes();
     const char* failure = nullptr;
-    Model* boss = load_mdl(shared_path("corpus/blockquake/boss.mdl").c_str(), &failure);
-    ASSERT_NE(boss, nullptr) << failure;
-    select_object(boss, 0);
+    Model* model = load_mdl_from_memory("shell", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    EXPECT_NE(model, nullptr) << failure;
+    return model;
+}
+
+// Every view kind, eye distance, lighting mode and overlay, drawn with the
+// eye at the model's centre.
+void draw_from_inside(Model* model) {
+    select_object(model, 0);
     for (uint8_t kind : {view_kind_main, view_kind_side, view_kind_top, view_kind_back}) {
         Pane near;
-        pane_init(&near, 0, 0, width - 1, height - 1, kind, boss);
+        pane_init(&near, 0, 0, width - 1, height - 1, kind, model);
         near.show_wireframe = near.show_vertex_markers = 1;
         for (int32_t distance : {0, 1, 65536, 16 * 65536}) {
             for (uint8_t mode = 0; mode < 3; ++mode)
@@ -183,13 +236,32 @@ TEST_F(PaneTest, AnEyeInsideTheModelDrawsWithoutFault) {
                     near.view_distance = distance;
                     near.lighting_mode = mode;
                     near.translucent = translucent;
-                    boss->needs_transform = 1;
+                    model->needs_transform = 1;
                     project_pane(&near);
                     draw_pane(&near);
                 }
         }
         pane_release(&near);
     }
+}
+
+TEST_F(PaneTest, AnEyeInsideTheModelDrawsWithoutFault) {
+    Model* shell = load_shell_model();
+    ASSERT_NE(shell, nullptr);
+    fill_target(0);
+    draw_from_inside(shell);
+    EXPECT_LT(count(0), width * height) << "the shell around the eye shows";
+    destroy_model(shell);
+}
+
+// The same with a large real model, whose vertices lie where no hand-made
+// shell puts them.
+TEST_F(PaneTest, AnEyeInsideARealModelDrawsWithoutFault) {
+    TARN_NEEDS_CORPUS();
+    const char* failure = nullptr;
+    Model* boss = load_mdl(corpus_path("boss.mdl").c_str(), &failure);
+    ASSERT_NE(boss, nullptr) << failure;
+    draw_from_inside(boss);
     destroy_model(boss);
 }
 

@@ -18,7 +18,7 @@ struct ToolRun {
 class ToolFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        palette = read_file(shared_path("data/quake-palette.lmp"));
+        palette = read_file(test_data_path("quake-palette.lmp"));
         ASSERT_EQ(palette.size(), 768u);
         std::filesystem::create_directories(dir.file("quake/id1"));
         pak = pak_bytes({{"gfx/palette.lmp", palette}, {"progs/player.mdl", "IDPO player"}, {"progs/eyes.mdl", "IDPO eyes"}});

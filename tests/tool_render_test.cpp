@@ -1,4 +1,5 @@
-// tarn-tool render, run from the outside in a scratch directory.
+// tarn-tool render, run from the outside in a scratch directory that holds
+// the demo game directory, so that its models are found by their names.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,8 +17,6 @@ int render(const std::string& arguments, std::string* errors = nullptr) {
     std::string out;
     return run_command(tool() + " render " + arguments, &out, errors);
 }
-
-std::string corpus(const std::string& name) { return shared_path("corpus/blockquake/" + name); }
 
 uint32_t le32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
@@ -50,9 +49,19 @@ Picture read_bmp(const std::string& path) {
     return p;
 }
 
-TEST(ToolRender, DrawsTheModelInTheMiddleOfAPictureOfTheGivenSize) {
+class ToolRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out, errors;
+        ASSERT_EQ(run_command(built_program("tarn-make-demo") + " .", &out, &errors), 0) << errors;
+    }
     ScratchDir dir;
-    ASSERT_EQ(render(corpus("player.mdl") + " out.bmp --size=322x240"), 0);
+};
+
+const std::string critter = "progs/critter.mdl";
+
+TEST_F(ToolRenderTest, DrawsTheModelInTheMiddleOfAPictureOfTheGivenSize) {
+    ASSERT_EQ(render(critter + " out.bmp --size=322x240"), 0);
     const Picture p = read_bmp(dir.file("out.bmp"));
     ASSERT_EQ(p.width, 322);  // rows padded to 4 bytes in the file
     ASSERT_EQ(p.height, 240);
@@ -66,23 +75,22 @@ TEST(ToolRender, DrawsTheModelInTheMiddleOfAPictureOfTheGivenSize) {
     EXPECT_TRUE(file_exists(dir.file("colormap.lmp")));
 }
 
-TEST(ToolRender, TheDefaultPictureIs640By480) {
-    ScratchDir dir;
-    ASSERT_EQ(render(corpus("armor.mdl") + " out.bmp"), 0);
+TEST_F(ToolRenderTest, TheDefaultPictureIs640By480) {
+    ASSERT_EQ(render("progs/crate.mdl out.bmp"), 0);
     const Picture p = read_bmp(dir.file("out.bmp"));
     EXPECT_EQ(p.width, 640);
     EXPECT_EQ(p.height, 480);
 }
 
-TEST(ToolRender, EachModeAndViewDrawsItsOwnPicture) {
-    ScratchDir dir;
+TEST_F(ToolRenderTest, EachModeAndViewDrawsItsOwnPicture) {
     const char* options[] = {
         "--lighting=0", "--lighting=1", "--lighting=2", "--translucent", "--wireframe=overlay",
-        "--view=0", "--view=1", "--view=4", "--yaw=1024", "--frame=3", "--top=9 --bottom=4",
+        "--view=0",     "--view=1",     "--view=4",     "--yaw=1024",    "--frame=10",
+        "--skin=1",     "--top=9 --bottom=4",
     };
     std::set<std::string> pictures;
     for (const char* o : options) {
-        ASSERT_EQ(render(corpus("player.mdl") + " out.bmp --size=80x60 " + o), 0) << o;
+        ASSERT_EQ(render(critter + " out.bmp --size=80x60 " + o), 0) << o;
         const Picture p = read_bmp(dir.file("out.bmp"));
         ASSERT_EQ(p.width, 80) << o;
         pictures.insert(p.bytes());
@@ -90,53 +98,67 @@ TEST(ToolRender, EachModeAndViewDrawsItsOwnPicture) {
     EXPECT_EQ(pictures.size(), std::size(options));
 }
 
-TEST(ToolRender, WireframeOnlyShowsTheEdgesInTheirColours) {
-    ScratchDir dir;
+TEST_F(ToolRenderTest, WireframeOnlyShowsTheEdgesInTheirColours) {
     // Right after loading no vertex is in scope: every edge is colour 4.
-    ASSERT_EQ(render(corpus("shambler.mdl") + " out.bmp --size=80x60 --wireframe=only"), 0);
+    ASSERT_EQ(render(critter + " out.bmp --size=80x60 --wireframe=only"), 0);
     EXPECT_EQ(read_bmp(dir.file("out.bmp")).colours(), (std::set<uint8_t>{0, 4}));
     // With the whole model chosen, edges inside its objects are 132, and
     // the markers of the vertices directly in object 0 (none) do not show.
-    ASSERT_EQ(render(corpus("shambler.mdl") + " out.bmp --size=80x60 --wireframe=only --object=0 --markers"), 0);
+    ASSERT_EQ(render(critter + " out.bmp --size=80x60 --wireframe=only --object=0 --markers"), 0);
     EXPECT_EQ(read_bmp(dir.file("out.bmp")).colours(), (std::set<uint8_t>{0, 132}));
     // Object 1 chosen: its own vertices are marked in 251.
-    ASSERT_EQ(render(corpus("shambler.mdl") + " out.bmp --size=80x60 --wireframe=only --object=1 --markers"), 0);
+    ASSERT_EQ(render(critter + " out.bmp --size=80x60 --wireframe=only --object=1 --markers"), 0);
     EXPECT_EQ(read_bmp(dir.file("out.bmp")).colours().count(251), 1u);
 }
 
-TEST(ToolRender, RefusesWhatItCannotDo) {
-    ScratchDir dir;
-    const std::string cases[] = {
-        corpus("player.mdl"),                                        // no output name
-        corpus("player.mdl") + " out.bmp --size=0x10",
-        corpus("player.mdl") + " out.bmp --size=64",
-        corpus("player.mdl") + " out.bmp --view=3",
-        corpus("player.mdl") + " out.bmp --lighting=5",
-        corpus("player.mdl") + " out.bmp --wireframe=maybe",
-        corpus("player.mdl") + " out.bmp --top=14",
-        corpus("player.mdl") + " out.bmp --frame=-1",
-        corpus("player.mdl") + " out.bmp --colour=3",
-        corpus("player.mdl") + " out.bmp --object=999",
-        corpus("player.mdl") + " out.bmp --skin=99",
-        corpus("player.mdl") + " out.bmp --frame=100000",
-        "nothing-here.mdl out.bmp",
+// Each refusal: exit code 1, no picture, and a first line on standard error
+// that names the tool, the sub-command and (where one is to blame) the file.
+TEST_F(ToolRenderTest, RefusesWhatItCannotDo) {
+    const std::string usage = "usage: tarn-tool render NAME OUT.bmp ";
+    const struct {
+        std::string arguments;
+        std::string first_line; // a prefix when it ends with a space
+    } cases[] = {
+        {critter, usage}, // no output name
+        {critter + " out.bmp extra.bmp", usage},
+        {critter + " out.bmp --size=0x10", "tarn-tool render: bad option --size=0x10"},
+        {critter + " out.bmp --size=64", "tarn-tool render: bad option --size=64"},
+        {critter + " out.bmp --view=3", "tarn-tool render: bad option --view=3"},
+        {critter + " out.bmp --lighting=5", "tarn-tool render: bad option --lighting=5"},
+        {critter + " out.bmp --wireframe=maybe", "tarn-tool render: bad option --wireframe=maybe"},
+        {critter + " out.bmp --top=14", "tarn-tool render: bad option --top=14"},
+        {critter + " out.bmp --frame=-1", "tarn-tool render: bad option --frame=-1"},
+        {critter + " out.bmp --colour=3", "tarn-tool render: bad option --colour=3"},
+        {critter + " out.bmp --object=999", "tarn-tool render: progs/critter.mdl: the model has 8 objects"},
+        {critter + " out.bmp --skin=99", "tarn-tool render: progs/critter.mdl: the model has 2 skins"},
+        {critter + " out.bmp --frame=100000", "tarn-tool render: progs/critter.mdl: the model has 28 frames"},
+        {"nothing-here.mdl out.bmp", "tarn-tool render: nothing-here.mdl: Unable to open file"},
+        {"TARN.INI out.bmp", "tarn-tool render: TARN.INI: Not a valid MDL file"},
+        {critter + " no-such-dir/out.bmp --size=8x8", "tarn-tool render: no-such-dir/out.bmp: cannot write the picture"},
     };
-    for (const std::string& c : cases) {
+    for (const auto& c : cases) {
         std::string errors;
-        EXPECT_EQ(render(c, &errors), 1) << c;
-        EXPECT_FALSE(errors.empty()) << c;
-        EXPECT_FALSE(file_exists(dir.file("out.bmp"))) << c;
+        EXPECT_EQ(render(c.arguments, &errors), 1) << c.arguments;
+        const std::string first = errors.substr(0, errors.find('\n'));
+        if (c.first_line.back() == ' ')
+            EXPECT_EQ(first.compare(0, c.first_line.size(), c.first_line), 0) << c.arguments << ": " << errors;
+        else
+            EXPECT_EQ(first, c.first_line) << c.arguments;
+        EXPECT_FALSE(file_exists(dir.file("out.bmp"))) << c.arguments;
     }
-    std::string errors;
-    render("nothing-here.mdl out.bmp", &errors);
-    EXPECT_NE(errors.find("Unable to open file"), std::string::npos);
 }
 
-TEST(ToolRender, AnOutputThatCannotBeWrittenFails) {
-    ScratchDir dir;
-    std::string errors;
-    EXPECT_EQ(render(corpus("player.mdl") + " no-such-dir/out.bmp --size=8x8", &errors), 1);
-    EXPECT_NE(errors.find("cannot write"), std::string::npos);
+// Real models, whose sizes and shapes no made-up model has.
+TEST_F(ToolRenderTest, RealModelsDraw) {
+    TARN_NEEDS_CORPUS();
+    for (const char* name : {"player.mdl", "shambler.mdl", "boss.mdl", "flame.mdl"}) {
+        ASSERT_EQ(render(corpus_path(name) + " out.bmp --size=160x120 --wireframe=overlay --markers"), 0) << name;
+        const Picture p = read_bmp(dir.file("out.bmp"));
+        ASSERT_EQ(p.width, 160) << name;
+        EXPECT_GT(p.colours().size(), 2u) << name;
+    }
+    ASSERT_EQ(render(corpus_path("player.mdl") + " out.bmp --size=80x60"), 0);
+    EXPECT_NE(read_bmp(dir.file("out.bmp")).at(40, 30), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,4 +69,25 @@ std::string built_program(const std::string& name) {
     return std::string(bin ? bin : TARN_BINARY_DIR) + "/" + name;
 }
 
-std::string shared_path(const std::string& relative) { return std::string(TARN_SHARED_DIR) + "/" + relative; }
+std::string test_data_path(const std::string& name) { return std::string(TARN_SOURCE_DIR) + "/tests/data/" + name; }
+
+std::string corpus_folder() {
+    return (std::filesystem::path(TARN_SHARED_DIR) / "corpus/blockquake").lexically_normal().string();
+}
+
+std::string corpus_path(const std::string& name) { return corpus_folder() + "/" + name; }
+
+bool corpus_present() {
+    std::error_code ignored;
+    return std::filesystem::is_directory(corpus_folder(), ignored);
+}
+
+bool corpus_required() {
+    const char* value = std::getenv("TARN_REQUIRE_CORPUS");
+    return value && value[0] && std::strcmp(value, "0") != 0;
+}
+
+std::string corpus_missing_reason() {
+    return "the model corpus is not at " + corpus_folder() +
+           (corpus_required() ? " (TARN_REQUIRE_CORPUS is set)" : "; corpus test skipped");
+}

@@ -1,5 +1,7 @@
 // Shared helpers of the test programs.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 
 // A fresh empty directory for one test, removed again by the destructor;
@@ -28,5 +30,26 @@ int run_command(const std::string& command, std::string* output, std::string* er
 
 // Path of a built program (tarn, tarn-tool).
 std::string built_program(const std::string& name);
-// Path under the shared data folder (corpus, data).
-std::string shared_path(const std::string& relative);
+// Path of a fixture file kept in the repository under tests/data.
+std::string test_data_path(const std::string& name);
+
+// The real model corpus lives outside the repository (it has a licence of its
+// own), in the folder corpus_folder() names. Tests that need it start with
+// TARN_NEEDS_CORPUS(): without the folder they are skipped, or fail when the
+// environment sets TARN_REQUIRE_CORPUS=1 (as CI does), so that a run can
+// never pass by skipping them.
+std::string corpus_folder();
+// Path of one corpus file.
+std::string corpus_path(const std::string& name);
+bool corpus_present();
+bool corpus_required();
+// The one-line reason given when the corpus is missing.
+std::string corpus_missing_reason();
+
+#define TARN_NEEDS_CORPUS()                                                    \
+    do {                                                                       \
+        if (!corpus_present()) {                                               \
+            if (corpus_required()) FAIL() << corpus_missing_reason();          \
+            GTEST_SKIP() << corpus_missing_reason();                           \
+        }                                                                      \
+    } while (0)
