@@ -1,0 +1,421 @@
+// The object tree and its events, played through scripted headless passes:
+// clicks and double clicks, presses through transparent objects, releases
+// elsewhere, focus, tooltips, deferred destruction, save-unders, drag and
+// drop, linking order and the frame rate.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "devices/timer.h"
+#include "devices/video.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "gui/dispatch.h"
+#include "gui/drag_drop.h"
+#include "gui/gui_object.h"
+#include "gui/gui_step.h"
+#include "gui/label.h"
+#include "support/gui_session.h"
+
+namespace {
+
+class ObjectTreeTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(mem_all_released()); }
+};
+
+// Only the button messages, in order.
+std::string buttons_only(const EventLog& log) {
+    std::string s;
+    for (const std::string& e : log.events) {
+        const std::string name = e.substr(0, e.find(' '));
+        if (name == "down" || name == "up" || name == "click" || name == "double")
+            s += (s.empty() ? "" : ", ") + e;
+    }
+    return s;
+}
+
+TEST_F(ObjectTreeTest, ClicksAndDoubleClicksFollowTheTimingAndMovementRules) {
+    struct Case {
+        const char* what;
+        bool want_double_click;
+        const char* script;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"press and release in place", false, "move 50 50\nwait 7\ndown left\nup left\nwait 20", "down 1, up 1, click 1"},
+        {"a one-pixel move in between", false, "move 50 50\nwait 7\ndown left\nmove 51 50\nup left\nwait 20",
+         "down 1, up 1"},
+        {"the right button", false, "move 50 50\nwait 7\ndown right\nup right", "down 2, up 2, click 2"},
+        {"200 ms apart", true, "move 50 50\nwait 7\ndown left\nup left\nwait 196\ndown left\nup left\nwait 400",
+         "down 1, up 1, down 1, double 1, up 1"},
+        {"300 ms apart", true, "move 50 50\nwait 7\ndown left\nup left\nwait 294\ndown left\nup left\nwait 400",
+         "down 1, up 1, click 0, down 1, up 1, click 0"},
+        {"held past the limit", true, "move 50 50\nwait 7\ndown left\nwait 300\nup left\nwait 7",
+         "down 1, up 1, click 0"},
+        {"200 ms apart without double clicks", false,
+         "move 50 50\nwait 7\ndown left\nup left\nwait 196\ndown left\nup left", "down 1, up 1, click 1, down 1, up 1, click 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiSession session;
+        EventLog log;
+        GuiObject* obj = recording_object(20, 20, 100, 100, &log);
+        obj->want_double_click = c.want_double_click;
+        desktop_add(obj);
+        session.play(c.script);
+        EXPECT_EQ(buttons_only(log), c.expected);
+    }
+}
+
+// With want_double_click the click arrives on the first pass at which the
+// 250 ms since the press have passed, carrying the button's current bit.
+TEST_F(ObjectTreeTest, AWaitingClickArrivesOnTheFirstPassAfterTheLimit) {
+    GuiSession session;
+    EventLog log;
+    GuiObject* obj = recording_object(20, 20, 100, 100, &log);
+    obj->want_double_click = 1;
+    desktop_add(obj);
+    session.play("move 50 50\nwait 7");
+    const uint32_t pressed_at = clock_ms();
+    session.play("down left\nup left\nwait 238");
+    EXPECT_EQ(buttons_only(log), "down 1, up 1");
+    EXPECT_LT(clock_ms() - pressed_at, 250u);
+    session.play("wait 7");
+    EXPECT_EQ(buttons_only(log), "down 1, up 1");
+    session.play("wait 7");
+    EXPECT_GE(clock_ms() - pressed_at, 250u);
+    EXPECT_EQ(buttons_only(log), "down 1, up 1, click 0");
+}
+
+TEST_F(ObjectTreeTest, PressesFallThroughTransparentObjectsAndReleasesReachThePressedOne) {
+    GuiSession session;
+    EventLog below, glass, other;
+    GuiObject* under = recording_object(20, 20, 100, 100, &below);
+    GuiObject* over = recording_object(30, 30, 90, 90, &glass);
+    over->mouse_transparent = 1;
+    GuiObject* elsewhere = recording_object(200, 20, 300, 100, &other);
+    desktop_add(under);
+    add_child_top(over, under); // a child of it, at (50, 50)-(110, 110)
+    desktop_add(elsewhere);
+    session.play("move 60 60\nwait 7\ndown left\nup left");
+    EXPECT_EQ(buttons_only(below), "down 1, up 1, click 1");
+    EXPECT_EQ(glass.joined(), "");
+
+    below.clear();
+    session.play("down left\nmove 250 50\nup left");
+    EXPECT_EQ(buttons_only(below), "down 1, up 1"); // released elsewhere: no click
+    EXPECT_EQ(buttons_only(other), "");
+}
+
+TEST_F(ObjectTreeTest, HoverEnterAndLeaveGoToTheHighestObjectUnderThePointer) {
+    GuiSession session;
+    EventLog low_log, high_log;
+    GuiObject* low = recording_object(10, 10, 100, 100, &low_log);
+    GuiObject* high = recording_object(50, 50, 150, 150, &high_log);
+    desktop_add(low);
+    desktop_add(high);
+    session.play("move 20 20\nmove 60 60\nmove 120 120\nmove 300 300");
+    EXPECT_EQ(low_log.joined(), "enter 0, leave 0");
+    EXPECT_EQ(high_log.joined(), "enter 0, leave 0");
+    EXPECT_EQ(low->hovered, 0);
+    EXPECT_EQ(desktop->hovered, 1);
+    session.play("move 60 60");
+    EXPECT_EQ(high->hovered, 1);
+    EXPECT_EQ(low->hovered, 0);
+    EXPECT_EQ(desktop->child_hovered, 1);
+}
+
+TEST_F(ObjectTreeTest, FocusMovesWithPressesAndHidingClearsItSilently) {
+    GuiSession session;
+    EventLog a_log, b_log, child_log;
+    GuiObject* a = recording_object(10, 10, 100, 100, &a_log);
+    GuiObject* b = recording_object(200, 10, 300, 100, &b_log);
+    GuiObject* child = recording_object(10, 10, 40, 40, &child_log);
+    desktop_add(a);
+    desktop_add(b);
+    add_child_top(child, a); // (20, 20)-(50, 50)
+    session.play("move 30 30\ndown left\nup left");
+    EXPECT_EQ(focused_object, child);
+    EXPECT_EQ(child_log.joined(), "enter 0, gained 1, down 1, up 1, click 1");
+    EXPECT_EQ(a_log.joined(), "gained 1");
+    EXPECT_TRUE(a->focused && child->focused && desktop->focused);
+
+    session.play("move 250 50\ndown right\nup right");
+    EXPECT_EQ(focused_object, b);
+    EXPECT_NE(child_log.joined().find("lost 2"), std::string::npos);
+    EXPECT_NE(a_log.joined().find("lost 2"), std::string::npos);
+    EXPECT_FALSE(a->focused || child->focused);
+
+    b_log.clear();
+    b->hidden = 1;
+    session.passes(1);
+    EXPECT_EQ(b->focused, 0);
+    EXPECT_EQ(b_log.joined(), ""); // no focus-lost message
+}
+
+TEST_F(ObjectTreeTest, TooltipsAppearAfterTheDelayAndArePlacedOnTheScreen) {
+    struct Case {
+        const char* what;
+        int32_t x, y;       // where the pointer rests
+        int32_t obj_x1, obj_y1;
+        bool pushed_left;   // ends at the last column
+        bool above;         // opens above the pointer
+    };
+    const Case cases[] = {
+        {"in the open", 100, 100, 80, 80, false, false},
+        {"at the right edge", 635, 100, 600, 80, true, false},
+        {"at the bottom", 100, 475, 80, 440, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiSession session;
+        EventLog log;
+        GuiObject* obj = recording_object(c.obj_x1, c.obj_y1, c.obj_x1 + 39, c.obj_y1 + 39, &log);
+        obj->tooltip_text = "Exit TARN";
+        desktop_add(obj);
+        session.play("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nwait 490");
+        EXPECT_EQ(obj->tooltip_shown, 0);
+        session.play("wait 14");
+        ASSERT_EQ(obj->tooltip_shown, 1);
+        const GuiObject* tip = obj->tooltip_object;
+        const Rect r = tip->outer;
+        const int32_t w = r.x2 - r.x1, h = r.y2 - r.y1;
+        EXPECT_EQ(w, text_width("Exit TARN") + 2);
+        if (c.pushed_left) EXPECT_EQ(r.x2, 639);
+        else EXPECT_EQ(r.x1, c.x);
+        if (c.above) {
+            EXPECT_EQ(r.y2, c.y - 6);
+        } else {
+            EXPECT_EQ(r.y1, c.y + 8);
+        }
+        EXPECT_EQ(h, 14 + 2);
+        // The tooltip is drawn: its bevelled frame is on the screen.
+        EXPECT_NE(session.pixel(r.x1, r.y1), 0);
+        session.play("move 5 5");
+        EXPECT_EQ(obj->tooltip_shown, 0);
+        for (int32_t x = r.x1; x <= r.x2; ++x) EXPECT_EQ(session.pixel(x, r.y1), 0) << x;
+    }
+}
+
+TEST_F(ObjectTreeTest, DestroyingAnObjectTakesItsTooltipAway) {
+    GuiSession session;
+    EventLog log;
+    GuiObject* obj = recording_object(80, 80, 120, 120, &log);
+    obj->tooltip_text = "Help";
+    desktop_add(obj);
+    session.play("move 100 100\nwait 520");
+    ASSERT_EQ(obj->tooltip_shown, 1);
+    const Rect r = obj->tooltip_object->outer;
+    obj->destroy_pending = 1;
+    session.passes(1);
+    EXPECT_EQ(desktop->first_child, nullptr);
+    for (int32_t y = r.y1; y <= r.y2; ++y)
+        for (int32_t x = r.x1; x <= r.x2; ++x) ASSERT_EQ(session.pixel(x, y), 0) << x << "," << y;
+}
+
+TEST_F(ObjectTreeTest, DeferredDestructionPutsTheSavedBackgroundBack) {
+    GuiSession session;
+    GuiObject* ground = object_new(0, 0, 300, 300);
+    ground->colour = 40;
+    ground->textured_fill = 0;
+    desktop_add(ground);
+    refresh_object(ground);
+    const std::vector<uint8_t> before = session.back_buffer();
+    GuiObject* floating = object_new(50, 50, 120, 90);
+    floating->colour = 200;
+    floating->textured_fill = 0;
+    floating->save_under = 1;
+    floating->on_top = 1;
+    desktop_add(floating);
+    refresh_object(floating);
+    EXPECT_EQ(session.pixel(60, 60), 200);
+    floating->destroy_pending = 1;
+    EXPECT_EQ(session.pixel(60, 60), 200); // still there until the next pass
+    session.passes(1);
+    EXPECT_EQ(session.back_buffer(), before);
+}
+
+// Repainting an object under two overlapping floating objects leaves every
+// pixel as a full redraw would, and the floating objects' saved pixels still
+// hold what lies under them.
+TEST_F(ObjectTreeTest, RefreshingBelowOverlappingFloatingObjectsKeepsTheirSaveUnders) {
+    GuiSession session;
+    GuiObject* ground = object_new(0, 0, 300, 300);
+    ground->colour = 40;
+    ground->textured_fill = 0;
+    desktop_add(ground);
+    const auto floater = [](int32_t x1, int32_t y1, uint8_t colour) {
+        GuiObject* f = object_new(x1, y1, x1 + 50, y1 + 50);
+        f->colour = colour;
+        f->textured_fill = 0;
+        f->save_under = 1;
+        f->on_top = 1;
+        desktop_add(f);
+        return f;
+    };
+    GuiObject* lower = floater(40, 40, 100);
+    GuiObject* upper = floater(60, 60, 150);
+    draw_object(desktop);
+    ground->colour = 41;
+    refresh_object(ground);
+    EXPECT_EQ(session.pixel(10, 10), 41);
+    EXPECT_EQ(session.pixel(45, 45), 100);
+    EXPECT_EQ(session.pixel(70, 70), 150);
+    erase_object(upper);
+    unlink_object(upper);
+    EXPECT_EQ(session.pixel(70, 70), 100);
+    EXPECT_EQ(session.pixel(105, 105), 41);
+    erase_object(lower);
+    unlink_object(lower);
+    for (int32_t y = 0; y <= 300; y += 3)
+        for (int32_t x = 0; x <= 300; x += 3) ASSERT_EQ(session.pixel(x, y), 41) << x << "," << y;
+    object_destroy(upper);
+    object_destroy(lower);
+}
+
+// A change repaints the changed object and what floats above it, nothing else.
+TEST_F(ObjectTreeTest, ARefreshWritesOnlyTheObjectAndWhatFloatsAboveIt) {
+    GuiSession session;
+    GuiObject* a = object_new(10, 10, 60, 60);
+    a->colour = 30;
+    a->textured_fill = 0;
+    GuiObject* b = object_new(200, 200, 260, 260);
+    b->colour = 31;
+    b->textured_fill = 0;
+    GuiObject* floating = object_new(40, 40, 90, 90);
+    floating->colour = 32;
+    floating->textured_fill = 0;
+    floating->save_under = 1;
+    floating->on_top = 1;
+    desktop_add(a);
+    desktop_add(b);
+    desktop_add(floating);
+    draw_object(desktop);
+    // Poison the whole back buffer, then repaint a: only a's rectangle may change.
+    std::vector<uint8_t> poisoned = session.back_buffer();
+    Image* back = draw_context.back_buffer;
+    for (size_t i = 0; i < poisoned.size(); ++i) back->pixels[i] = 7;
+    a->colour = 33;
+    refresh_object(a);
+    for (int32_t y = 0; y < screen_height; ++y)
+        for (int32_t x = 0; x < screen_width; ++x) {
+            const bool in_a = x >= 10 && x <= 60 && y >= 10 && y <= 60;
+            const uint8_t p = session.pixel(x, y);
+            if (!in_a) {
+                ASSERT_EQ(p, 7) << x << "," << y;
+            } else {
+                ASSERT_EQ(p, (x >= 40 && y >= 40) ? 32 : 33) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(ObjectTreeTest, LinkingKeepsOnTopObjectsAboveAndThePointerHighest) {
+    GuiSession session;
+    GuiObject* window1 = object_new(0, 0, 10, 10);
+    GuiObject* bar = object_new(0, 0, 10, 10);
+    bar->on_top = 1;
+    GuiObject* pointer = object_new(0, 0, 15, 15);
+    pointer->on_top = 1;
+    pointer_object = pointer;
+    GuiObject* window2 = object_new(0, 0, 10, 10);
+    GuiObject* tip = object_new(0, 0, 10, 10);
+    tip->on_top = 1;
+    desktop_add(window1);
+    desktop_add(bar);
+    desktop_add(pointer);
+    desktop_add(window2);
+    desktop_add(tip);
+    std::vector<GuiObject*> order;
+    for (GuiObject* c = desktop->first_child; c; c = c->next_sibling) order.push_back(c);
+    EXPECT_EQ(order, (std::vector<GuiObject*>{window1, window2, bar, tip, pointer}));
+    add_child_bottom(object_new(0, 0, 1, 1), desktop);
+    EXPECT_NE(desktop->first_child, window1);
+    bring_to_front(window1);
+    order.clear();
+    for (GuiObject* c = desktop->first_child; c; c = c->next_sibling) order.push_back(c);
+    EXPECT_EQ(order[2], window1);
+    EXPECT_EQ(window1->outer.x1, 0); // linked again where it was
+}
+
+TEST_F(ObjectTreeTest, LinkingAndMovingCarryTheWholeSubtree) {
+    GuiSession session;
+    GuiObject* parent = object_new(100, 50, 300, 250);
+    parent->client = Rect{102, 52, 298, 248};
+    desktop_add(parent);
+    GuiObject* child = object_new(10, 10, 20, 20);
+    GuiObject* grandchild = object_new(1, 1, 3, 3);
+    add_child_top(grandchild, child);
+    add_child_top(child, parent);
+    EXPECT_EQ(child->outer.x1, 112);
+    EXPECT_EQ(child->outer.y1, 62);
+    EXPECT_EQ(grandchild->outer.x1, 113);
+    set_rect(parent, 110, 60, 330, 290);
+    EXPECT_EQ(parent->client.x1, 112);
+    EXPECT_EQ(parent->client.x2, 328);  // grown by 30 with the inset kept
+    EXPECT_EQ(parent->client.y2, 288);
+    EXPECT_EQ(child->outer.x1, 122);
+    EXPECT_EQ(grandchild->outer.y1, 73);
+    move_by(parent, -10, -10);
+    EXPECT_EQ(grandchild->outer.x1, 113);
+}
+
+std::vector<std::string> drop_log;
+void note_done() { drop_log.push_back("done"); }
+
+void drop_target_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
+    if (message == msg_drag_enter) {
+        drop_log.push_back("drag-enter");
+        drag_accept(obj);
+    } else if (message == msg_drag_leave) {
+        drop_log.push_back("drag-leave");
+        drag_release_target(obj);
+    } else if (message == msg_drop) {
+        drop_log.push_back(std::string("drop ") + static_cast<const char*>(drag_state.payload));
+    }
+}
+
+void drag_source_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t button) {
+    if (message == msg_pointer_moved && (obj->pressed_inside & 1) && (button & 1) && !drag_state.active)
+        drag_start(nullptr, drag_kind_file_path, const_cast<char*>("progs/player.mdl"), note_done);
+}
+
+TEST_F(ObjectTreeTest, DragEnterLeaveAndDropWithTheDoneRoutine) {
+    GuiSession session;
+    drop_log.clear();
+    GuiObject* source = object_new(10, 10, 100, 100);
+    source->on_event = drag_source_event;
+    GuiObject* target = object_new(200, 10, 300, 100);
+    target->on_event = drop_target_event;
+    desktop_add(source);
+    desktop_add(target);
+    session.play("move 50 50\ndown left\nmove 60 60");
+    ASSERT_TRUE(drag_state.active);
+    session.play("move 250 50");
+    EXPECT_EQ(drag_state.target, target);
+    EXPECT_EQ(drag_state.target_accepts, 1);
+    session.play("move 400 50");
+    EXPECT_EQ(drag_state.target, nullptr);
+    EXPECT_EQ(drag_state.target_accepts, 0);
+    session.play("move 250 60\nup left");
+    EXPECT_FALSE(drag_state.active);
+    EXPECT_EQ(drag_state.target_accepts, 0);
+    const std::vector<std::string> expected = {"drag-enter", "drag-leave", "drag-enter", "drop progs/player.mdl",
+                                               "done"};
+    EXPECT_EQ(drop_log, expected);
+}
+
+TEST_F(ObjectTreeTest, TheFirstFrameRateIsNearZeroAndTheAverageWeighsNineToOne) {
+    GuiSession session;
+    session.play("wait 700"); // 100 passes, 7 ms each
+    // The first sample spans the start-up; later ones are 1000 / 7 = 142.
+    EXPECT_GT(frame_rate_average >> 16, 130);
+    EXPECT_LE(frame_rate_average >> 16, 142);
+    gui_reset_frame_rate();
+    session.play("wait 7");
+    EXPECT_LT(frame_rate_average >> 16, 15);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "support/gui_session.h"
+
+#include <cstring>
+#include <map>
+
+#include "core/memory.h"
+#include "devices/keyboard_mouse.h"
+#include "devices/timer.h"
+#include "devices/video.h"
+#include "editor/desktop.h"
+#include "files/settings.h"
+#include "graphics/bmp_writer.h"
+#include "graphics/colour_tables.h"
+#include "graphics/draw.h"
+#include "graphics/font.h"
+#include "gui/dispatch.h"
+#include "gui/drag_drop.h"
+#include "gui/gui_object.h"
+#include "gui/gui_step.h"
+#include "platform/input_backend.h"
+
+GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode), saved_animateplasma_(animateplasma) {
+    vidmode = mode;
+    // Pictures and backgrounds stay still unless a test turns this on.
+    animateplasma = 0;
+    input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr};
+    input_select_headless(nullptr, true);
+    timer_use_manual_clock(true);
+    fonts_init();
+    select_font(0);
+    colour_tables_make();
+    start_video();
+    select_back_buffer();
+    clear_target();
+    gui_reset_frame_rate();
+    if (real_desktop) {
+        gui_init();
+    } else {
+        desktop = object_new(0, 0, screen_width - 1, screen_height - 1);
+        desktop->colour = 0;
+        desktop->textured_fill = 0;
+        draw_object(desktop);
+    }
+    timer_install();
+}
+
+GuiSession::~GuiSession() {
+    gui_shutdown();
+    timer_remove();
+    restore_text_mode();
+    colour_tables_free();
+    fonts_free();
+    drag_state = DragState{};
+    focused_object = nullptr;
+    pointer_shape_owner = nullptr;
+    input_backend->stop();
+    input_backend = nullptr;
+    vidmode = saved_vidmode_;
+    animateplasma = saved_animateplasma_;
+}
+
+void GuiSession::play(const std::string& script) {
+    write_file(dir_.file("script.txt"), script + "\n");
+    input_select_headless(dir_.file("script.txt").c_str(), true);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        input_backend->pump();
+        if (input_backend->key_ready() && input_backend->read_key() == key_escape) break;
+        gui_step();
+    }
+}
+
+void GuiSession::passes(int count) {
+    for (int i = 0; i < count; ++i) gui_step();
+}
+
+uint8_t GuiSession::pixel(int32_t x, int32_t y) const {
+    const Image* b = draw_context.back_buffer;
+    return b->pixels[size_t(y) * b->width + size_t(x)];
+}
+
+std::vector<uint8_t> GuiSession::back_buffer() const {
+    const Image* b = draw_context.back_buffer;
+    return std::vector<uint8_t>(b->pixels, b->pixels + size_t(b->width) * b->height);
+}
+
+void GuiSession::save(const std::string& path) const { bmp_write(path.c_str(), draw_context.back_buffer); }
+
+std::string EventLog::joined() const {
+    std::string s;
+    for (const std::string& e : events) s += (s.empty() ? "" : ", ") + e;
+    return s;
+}
+
+const char* message_name(int32_t message) {
+    static const char* const names[] = {"?",     "down",   "up",       "click",       "double",     "moved",     "enter",
+                                        "leave", "gained", "lost",     "drag-enter",  "drag-leave", "drop"};
+    return message >= 1 && message <= 12 ? names[message] : "?";
+}
+
+namespace {
+
+struct Recording {
+    EventLog* log;
+    bool with_moves;
+};
+std::map<const GuiObject*, Recording> recordings;
+
+void record_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t button) {
+    const auto it = recordings.find(obj);
+    if (it == recordings.end()) return;
+    if (message == msg_pointer_moved && !it->second.with_moves) return;
+    it->second.log->events.push_back(std::string(message_name(message)) + " " + std::to_string(button));
+}
+
+void forget_recording(GuiObject* obj) { recordings.erase(obj); }
+
+} // namespace
+
+GuiObject* recording_object(int32_t x1, int32_t y1, int32_t x2, int32_t y2, EventLog* log, bool with_moves) {
+    GuiObject* obj = object_new(x1, y1, x2, y2);
+    obj->on_event = record_event;
+    obj->on_destroy = forget_recording;
+    recordings[obj] = Recording{log, with_moves};
+    return obj;
+}

@@ -1,0 +1,53 @@
+// A headless interface session inside a test: the memory screen in a video
+// mode, the built-in palette, the colour tables and the font, a desktop of
+// one plain colour (or the real one), the manual clock, and scripted input
+// played pass by pass exactly as the main loop plays it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/image.h"
+#include "support/test_support.h"
+
+struct GuiObject;
+
+class GuiSession {
+public:
+    // vidmode as in the settings file; a plain desktop (solid colour 0, no
+    // pointer object) unless `real_desktop`.
+    explicit GuiSession(int32_t vidmode = 0, bool real_desktop = false);
+    ~GuiSession();
+    GuiSession(const GuiSession&) = delete;
+    GuiSession& operator=(const GuiSession&) = delete;
+
+    // Plays script commands (the headless input script's language) until
+    // they run out, one gui_step per pass.
+    void play(const std::string& script);
+    // Runs passes without input and without moving the clock.
+    void passes(int count);
+
+    // The back buffer as drawn so far.
+    uint8_t pixel(int32_t x, int32_t y) const;
+    std::vector<uint8_t> back_buffer() const;
+    // Saves the back buffer as an 8-bit BMP (for looking at a screen).
+    void save(const std::string& path) const;
+
+private:
+    ScratchDir dir_;
+    int32_t saved_vidmode_;
+    int32_t saved_animateplasma_;
+};
+
+// Events an object received, for assertions: "down 1", "click 0", ...
+struct EventLog {
+    std::vector<std::string> events;
+    std::string joined() const;
+    void clear() { events.clear(); }
+};
+
+// A plain test object that records its messages into a log (moves only
+// when `with_moves`).
+GuiObject* recording_object(int32_t x1, int32_t y1, int32_t x2, int32_t y2, EventLog* log, bool with_moves = false);
+// The name of a message number ("down", "up", "click", ...).
+const char* message_name(int32_t message);
