@@ -158,6 +158,42 @@ TEST(Corpus, EveryModelLoadsAndRoundTripsWithinOnePackingStep) {
     EXPECT_EQ(most_frames, 198);
 }
 
+// Saving a model read back from a save writes the same bytes again. Reading
+// and saving is a function of the bytes, so once it gives back its input,
+// every later save does too: a model saved over and over never drifts.
+TEST(Corpus, ASavedModelSavesToTheSameBytesEveryTime) {
+    TARN_NEEDS_CORPUS();
+    const auto encode = [](Model* model) {
+        uint8_t* data;
+        uint32_t size;
+        EXPECT_TRUE(mdl_encode(model, &data, &size));
+        std::string bytes(reinterpret_cast<const char*>(data), size);
+        mem_free(data);
+        return bytes;
+    };
+    const auto decode = [](const std::string& bytes) {
+        const char* failure = nullptr;
+        Model* model = load_mdl_from_memory("again.mdl", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            uint32_t(bytes.size()), &failure);
+        EXPECT_NE(model, nullptr) << failure;
+        return model;
+    };
+    for (const std::string& path : corpus_files()) {
+        SCOPED_TRACE(path);
+        const char* failure = nullptr;
+        Model* original = load_mdl(path.c_str(), &failure);
+        ASSERT_NE(original, nullptr) << failure;
+        const std::string first = encode(original);
+        destroy_model(original);
+        Model* model = decode(first);
+        ASSERT_NE(model, nullptr);
+        const std::string again = encode(model);
+        destroy_model(model);
+        ASSERT_TRUE(again == first) << "the second save differs from the first";
+        ASSERT_TRUE(mem_all_released());
+    }
+}
+
 TEST(Corpus, DocumentedFactsHold) {
     TARN_NEEDS_CORPUS();
     const char* failure = nullptr;

@@ -703,9 +703,12 @@ bool write_whole(const std::string& path, const std::string& bytes) {
     return safe_write_commit(&writer);
 }
 
+// Makes the folder and any missing folders above it.
 bool make_directory(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_directory(path.substr(0, slash))) return false;
     return mkdir(path.c_str(), 0755) == 0;
 }
 
