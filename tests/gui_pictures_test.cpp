@@ -165,6 +165,11 @@ TEST(PicturesLifetime, FreeLeavesAShapeOfSomeoneElseCurrent) {
     EXPECT_EQ(pointer_hot_x, 3);
     EXPECT_EQ(pointer_image, &other.image);
     EXPECT_TRUE(mem_all_released());
+    // Leave the pointer as the program starts it, for the tests that follow.
+    pointer_shape = nullptr;
+    pointer_image = nullptr;
+    pointer_hot_x = 1;
+    pointer_hot_y = 1;
 }
 
 // --- The generator ------------------------------------------------------
