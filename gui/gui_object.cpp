@@ -323,11 +323,9 @@ void move_by(GuiObject* obj, int32_t dx, int32_t dy) {
 void object_destroy(GuiObject* obj) {
     if (obj == focused_object) focused_object = nullptr;
     if (obj->tooltip_shown) tooltip_remove(obj);
-    for (GuiObject* c = obj->first_child; c;) {
-        GuiObject* next = c->next_sibling;
-        object_destroy(c);
-        c = next;
-    }
+    // Always the lowest child that is left: destroying one may also destroy
+    // a later sibling (a tooltip on the desktop belongs to a descendant).
+    while (obj->first_child) object_destroy(obj->first_child);
     if (obj->on_destroy) obj->on_destroy(obj);
     erase_object(obj);
     // Freed whatever the flags say now: an owner may have cleared one.

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/image.h"
 
@@ -91,10 +92,10 @@ constexpr uint32_t button_left = 1;
 constexpr uint32_t button_right = 2;
 
 // Interface colours as 6-bit RGB, turned into palette indices when drawn.
-constexpr uint32_t gui_colour_window = 0x0B0B01;    // faces, panels, bevels
-constexpr uint32_t gui_colour_toggled = 0x111101;   // a toggle button that is on
-constexpr uint32_t gui_colour_dark = 0x060600;      // sunken areas
-constexpr uint32_t gui_colour_highlight = 0x13131C; // selection bars
+constexpr uint32_t gui_colour_window = pack_rgb(11, 11, 1);     // faces, panels, bevels
+constexpr uint32_t gui_colour_toggled = pack_rgb(17, 17, 1);    // a toggle button that is on
+constexpr uint32_t gui_colour_dark = pack_rgb(6, 6, 0);         // sunken areas
+constexpr uint32_t gui_colour_highlight = pack_rgb(19, 19, 28); // selection bars
 uint8_t gui_colour(uint32_t rgb);
 
 // The root of the tree (made by the desktop), the deepest object of the

@@ -9,6 +9,7 @@
 #include "gui/dispatch.h"
 #include "gui/gui_object.h"
 #include "gui/label.h"
+#include "gui/pictures.h"
 
 Label* fps_label = nullptr;
 int32_t frame_rate_average = 10;
@@ -35,8 +36,18 @@ void gui_reset_frame_rate() {
     frame_rate_average = 10;
 }
 
+namespace {
+
+bool walked(const GuiObject* obj) { return !obj->hidden && !outside_clip(obj->outer); }
+
+} // namespace
+
+// Objects flagged for destruction are destroyed by their parent's loop, which
+// then goes on from the sibling below: destroying an object also destroys
+// its descendants' tooltips, which may be any later sibling on the desktop,
+// so no pointer to a later sibling is kept across a destruction.
 void update_walk(GuiObject* obj) {
-    if (obj->hidden || outside_clip(obj->outer)) return;
+    if (!walked(obj)) return;
     if (obj->destroy_pending) {
         object_destroy(obj);
         return;
@@ -45,9 +56,14 @@ void update_walk(GuiObject* obj) {
     if (obj->on_update && !obj->on_update(obj)) return;
     clip_push_client(obj);
     for (GuiObject* c = obj->first_child; c;) {
-        GuiObject* next = c->next_sibling;
+        if (c->destroy_pending && walked(c)) {
+            GuiObject* below = c->prev_sibling;
+            object_destroy(c);
+            c = below ? below->next_sibling : obj->first_child;
+            continue;
+        }
         update_walk(c);
-        c = next;
+        c = c->next_sibling;
     }
     clip_pop();
 }
@@ -73,4 +89,5 @@ void gui_shutdown() {
     if (desktop) object_destroy(desktop);
     desktop = nullptr;
     fps_label = nullptr;
+    pictures_free();
 }

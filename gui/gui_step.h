@@ -14,7 +14,8 @@ extern int32_t frame_rate_average;
 
 void update_walk(GuiObject* obj);
 void gui_step();
-// Destroys the desktop and everything on it (once, at shutdown).
+// Destroys the desktop and everything on it, and frees the built-in
+// pictures (once, at shutdown).
 void gui_shutdown();
 // Starts the frame-rate measurement afresh (a new session).
 void gui_reset_frame_rate();

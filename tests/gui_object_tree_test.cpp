@@ -216,6 +216,31 @@ TEST_F(ObjectTreeTest, DestroyingAnObjectTakesItsTooltipAway) {
         for (int32_t x = r.x1; x <= r.x2; ++x) ASSERT_EQ(session.pixel(x, y), 0) << x << "," << y;
 }
 
+// A tooltip is a desktop object of its own, so destroying what owns it
+// destroys a sibling of something higher up: neither the update walk nor the
+// shutdown may step onto the freed tooltip.
+TEST_F(ObjectTreeTest, DestroyingAParentWhoseChildShowsATooltipIsSafe) {
+    for (const bool at_shutdown : {false, true}) {
+        SCOPED_TRACE(at_shutdown ? "at shutdown" : "deferred");
+        GuiSession session;
+        GuiObject* panel = object_new(50, 50, 200, 200);
+        GuiObject* later = object_new(300, 300, 310, 310);
+        EventLog log;
+        GuiObject* child = recording_object(10, 10, 60, 60, &log);
+        child->tooltip_text = "Close";
+        add_child_top(child, panel);
+        desktop_add(panel);
+        desktop_add(later);
+        session.play("move 80 80\nwait 520");
+        ASSERT_EQ(child->tooltip_shown, 1);
+        if (at_shutdown) continue; // the session's end destroys everything
+        panel->destroy_pending = 1;
+        session.passes(2);
+        ASSERT_EQ(desktop->first_child, later);
+        EXPECT_EQ(later->next_sibling, nullptr);
+    }
+}
+
 TEST_F(ObjectTreeTest, DeferredDestructionPutsTheSavedBackgroundBack) {
     GuiSession session;
     GuiObject* ground = object_new(0, 0, 300, 300);

@@ -17,6 +17,7 @@
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
+#include "gui/pictures.h"
 #include "platform/input_backend.h"
 
 GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode), saved_animateplasma_(animateplasma) {
@@ -24,6 +25,10 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
     // Pictures and backgrounds stay still unless a test turns this on.
     animateplasma = 0;
     input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr};
+    // The scripted mouse outlives a session: every button starts released.
+    write_file(dir_.file("release.txt"), "up left\nup right\nup middle\n");
+    input_select_headless(dir_.file("release.txt").c_str(), true);
+    for (int i = 0; i < 3; ++i) input_backend->pump();
     input_select_headless(nullptr, true);
     timer_use_manual_clock(true);
     fonts_init();
@@ -36,6 +41,7 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
     if (real_desktop) {
         gui_init();
     } else {
+        pictures_init();
         desktop = object_new(0, 0, screen_width - 1, screen_height - 1);
         desktop->colour = 0;
         desktop->textured_fill = 0;

@@ -15,7 +15,8 @@ struct GuiObject;
 class GuiSession {
 public:
     // vidmode as in the settings file; a plain desktop (solid colour 0, no
-    // pointer object) unless `real_desktop`.
+    // pointer object) unless `real_desktop`. The built-in pictures are made
+    // either way (and freed by gui_shutdown).
     explicit GuiSession(int32_t vidmode = 0, bool real_desktop = false);
     ~GuiSession();
     GuiSession(const GuiSession&) = delete;
