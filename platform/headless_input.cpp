@@ -12,6 +12,8 @@
 //   quit                ask the program to end                  ends the pass
 //   drag X1 Y1 X2 Y2 [B]  move to (X1, Y1), press B (left unless named),
 //                       move to (X2, Y2), release: four passes
+//   wheel N             turn the mouse wheel N notches, positive towards
+//                       the user (down), negative away (up)   ends the pass
 //
 // When the script runs out the keyboard reports ESC, so a run never hangs.
 // Before the first pass (the start-up dialogue) keys come from standard input.
@@ -49,6 +51,8 @@ int pending_next = 0;
 
 PointerState pointer = {0, 0, 639, 479, 0};
 uint8_t shift_state = 0;
+// Notches turned and not yet read by the pass.
+int32_t wheel_notches = 0;
 
 KeyQueue keys = {};
 
@@ -151,6 +155,11 @@ bool run_command(char* line) {
         pending_next = 0;
         return false;
     }
+    if (!std::strcmp(cmd, "wheel")) {
+        if (count < 2 || !parse_int(words[1], &a) || a < -1000000 || a > 1000000) script_error("wheel N", cmd);
+        wheel_notches += int32_t(a);
+        return true;
+    }
     if (!std::strcmp(cmd, "quit")) {
         if (input_hooks.request_quit) input_hooks.request_quit();
         return true;
@@ -224,6 +233,12 @@ void headless_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
     *buttons = pointer.buttons;
 }
 
+int32_t headless_mouse_wheel() {
+    const int32_t n = wheel_notches;
+    wheel_notches = 0;
+    return n;
+}
+
 void headless_stop() {
     std::free(script_text);
     script_text = nullptr;
@@ -232,7 +247,7 @@ void headless_stop() {
 InputBackend headless_backend = {
     "headless",         headless_start,         headless_pump,       headless_key_ready,
     headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
-    headless_mouse_read, headless_stop,
+    headless_mouse_read, headless_mouse_wheel, headless_stop,
 };
 
 } // namespace
@@ -245,6 +260,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
     passes_left = 0;
     pending_count = pending_next = 0;
     keys.count = 0;
+    wheel_notches = 0;
     std::free(script_text);
     script_text = nullptr;
     if (script_path) {

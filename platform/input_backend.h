@@ -17,6 +17,9 @@ struct InputBackend {
     void (*mouse_set_range)(int32_t x_max, int32_t y_max);
     void (*mouse_set_position)(int32_t x, int32_t y);
     void (*mouse_read)(int32_t* x, int32_t* y, uint32_t* buttons);
+    // Wheel notches turned since the last call (positive towards the user,
+    // which scrolls down), and none until the wheel turns again.
+    int32_t (*mouse_wheel)();
     void (*stop)();
 };
 

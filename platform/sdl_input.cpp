@@ -14,6 +14,7 @@ bool sdl_started = false;
 SDL_Window* window = nullptr;
 KeyQueue keys = {};
 PointerState pointer = {0, 0, 639, 479, 0};
+int32_t wheel_notches = 0; // turned and not yet read by the pass
 bool terminal_ended = false;
 
 void stop_sdl() {
@@ -86,6 +87,13 @@ void sdl_pump() {
         case SDL_MOUSEBUTTONUP:
             pointer.buttons &= ~button_bit(e.button.button);
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts away from the user as positive; a flipped wheel
+            // (natural scrolling) reports the other way round.
+            const int32_t away = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            wheel_notches -= away;
+            break;
+        }
         default: break;
         }
     }
@@ -148,11 +156,17 @@ void sdl_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
     *buttons = pointer.buttons;
 }
 
+int32_t sdl_mouse_wheel() {
+    const int32_t n = wheel_notches;
+    wheel_notches = 0;
+    return n;
+}
+
 void sdl_stop() {}
 
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
-    sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_stop,
+    sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
 };
 
 } // namespace

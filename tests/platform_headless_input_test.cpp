@@ -11,6 +11,7 @@ namespace {
 struct PassRecord {
     int32_t x, y;
     uint32_t buttons;
+    int32_t wheel;
     uint8_t shift;
     std::vector<uint16_t> keys;
     uint32_t ticks;
@@ -44,6 +45,7 @@ std::vector<PassRecord> play(const std::string& script, int max_passes = 1000) {
         input_backend->pump();
         PassRecord r{};
         input_backend->mouse_read(&r.x, &r.y, &r.buttons);
+        r.wheel = input_backend->mouse_wheel();
         r.shift = input_backend->shift_flags();
         bool escape = false;
         while (input_backend->key_ready()) {
@@ -89,6 +91,20 @@ TEST(HeadlessInput, DragIsFourPassesAndKeepsOtherButtonsHeld) {
         EXPECT_EQ(passes[i + 1].y, expected[i].y) << i;
         EXPECT_EQ(passes[i + 1].buttons, expected[i].buttons) << i;
     }
+}
+
+TEST(HeadlessInput, WheelNotchesAreReadOnceInTheirOwnPass) {
+    const auto passes = play("move 5 5\nwheel 3\nwheel -2\npass 1\nwheel 0\n");
+    ASSERT_EQ(passes.size(), 6u);
+    const int32_t expected[] = {0, 3, -2, 0, 0, 0};
+    for (size_t i = 0; i < passes.size(); ++i) EXPECT_EQ(passes[i].wheel, expected[i]) << i;
+    EXPECT_EQ(passes[1].x, 5) << "the pointer stays where it was";
+    // Notches the last script turned but nobody read do not carry over.
+    ScratchDir dir;
+    write_file(dir.file("turn.txt"), "wheel 4\n");
+    ASSERT_TRUE(input_select_headless(dir.file("turn.txt").c_str(), true));
+    input_backend->pump();
+    EXPECT_EQ(play("move 1 1\n")[0].wheel, 0);
 }
 
 TEST(HeadlessInput, KeysCarryScanCodesAndModifiersAreImmediate) {
@@ -140,6 +156,8 @@ TEST(HeadlessInputDeathTest, AnUnknownCommandStopsTheRunWithItsLine) {
     EXPECT_EXIT(play("move 1 1\njump 3\n"), ::testing::ExitedWithCode(255), "line 2: unknown command: jump");
     EXPECT_EXIT(play("down sideways\n"), ::testing::ExitedWithCode(255), "line 1: unknown button");
     EXPECT_EXIT(play("drag 1 2 3\n"), ::testing::ExitedWithCode(255), "line 1: drag X1 Y1 X2 Y2");
+    EXPECT_EXIT(play("wheel\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
+    EXPECT_EXIT(play("wheel up\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
 }
 
 } // namespace
