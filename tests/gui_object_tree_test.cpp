@@ -37,6 +37,21 @@ std::string buttons_only(const EventLog& log) {
     return s;
 }
 
+// A plain object of one solid colour, and one that floats with a save-under.
+GuiObject* solid(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
+    GuiObject* obj = object_new(x1, y1, x2, y2);
+    obj->colour = colour;
+    obj->textured_fill = 0;
+    return obj;
+}
+
+GuiObject* floating(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
+    GuiObject* obj = solid(x1, y1, x2, y2, colour);
+    obj->save_under = 1;
+    obj->on_top = 1;
+    return obj;
+}
+
 TEST_F(ObjectTreeTest, ClicksAndDoubleClicksFollowTheTimingAndMovementRules) {
     struct Case {
         const char* what;
@@ -243,21 +258,15 @@ TEST_F(ObjectTreeTest, DestroyingAParentWhoseChildShowsATooltipIsSafe) {
 
 TEST_F(ObjectTreeTest, DeferredDestructionPutsTheSavedBackgroundBack) {
     GuiSession session;
-    GuiObject* ground = object_new(0, 0, 300, 300);
-    ground->colour = 40;
-    ground->textured_fill = 0;
+    GuiObject* ground = solid(0, 0, 300, 300, 40);
     desktop_add(ground);
     refresh_object(ground);
     const std::vector<uint8_t> before = session.back_buffer();
-    GuiObject* floating = object_new(50, 50, 120, 90);
-    floating->colour = 200;
-    floating->textured_fill = 0;
-    floating->save_under = 1;
-    floating->on_top = 1;
-    desktop_add(floating);
-    refresh_object(floating);
+    GuiObject* above = floating(50, 50, 120, 90, 200);
+    desktop_add(above);
+    refresh_object(above);
     EXPECT_EQ(session.pixel(60, 60), 200);
-    floating->destroy_pending = 1;
+    above->destroy_pending = 1;
     EXPECT_EQ(session.pixel(60, 60), 200); // still there until the next pass
     session.passes(1);
     EXPECT_EQ(session.back_buffer(), before);
@@ -268,21 +277,12 @@ TEST_F(ObjectTreeTest, DeferredDestructionPutsTheSavedBackgroundBack) {
 // hold what lies under them.
 TEST_F(ObjectTreeTest, RefreshingBelowOverlappingFloatingObjectsKeepsTheirSaveUnders) {
     GuiSession session;
-    GuiObject* ground = object_new(0, 0, 300, 300);
-    ground->colour = 40;
-    ground->textured_fill = 0;
+    GuiObject* ground = solid(0, 0, 300, 300, 40);
     desktop_add(ground);
-    const auto floater = [](int32_t x1, int32_t y1, uint8_t colour) {
-        GuiObject* f = object_new(x1, y1, x1 + 50, y1 + 50);
-        f->colour = colour;
-        f->textured_fill = 0;
-        f->save_under = 1;
-        f->on_top = 1;
-        desktop_add(f);
-        return f;
-    };
-    GuiObject* lower = floater(40, 40, 100);
-    GuiObject* upper = floater(60, 60, 150);
+    GuiObject* lower = floating(40, 40, 90, 90, 100);
+    GuiObject* upper = floating(60, 60, 110, 110, 150);
+    desktop_add(lower);
+    desktop_add(upper);
     draw_object(desktop);
     ground->colour = 41;
     refresh_object(ground);
@@ -304,20 +304,10 @@ TEST_F(ObjectTreeTest, RefreshingBelowOverlappingFloatingObjectsKeepsTheirSaveUn
 // A change repaints the changed object and what floats above it, nothing else.
 TEST_F(ObjectTreeTest, ARefreshWritesOnlyTheObjectAndWhatFloatsAboveIt) {
     GuiSession session;
-    GuiObject* a = object_new(10, 10, 60, 60);
-    a->colour = 30;
-    a->textured_fill = 0;
-    GuiObject* b = object_new(200, 200, 260, 260);
-    b->colour = 31;
-    b->textured_fill = 0;
-    GuiObject* floating = object_new(40, 40, 90, 90);
-    floating->colour = 32;
-    floating->textured_fill = 0;
-    floating->save_under = 1;
-    floating->on_top = 1;
+    GuiObject* a = solid(10, 10, 60, 60, 30);
     desktop_add(a);
-    desktop_add(b);
-    desktop_add(floating);
+    desktop_add(solid(200, 200, 260, 260, 31));
+    desktop_add(floating(40, 40, 90, 90, 32));
     draw_object(desktop);
     // Poison the whole back buffer, then repaint a: only a's rectangle may change.
     std::vector<uint8_t> poisoned = session.back_buffer();
