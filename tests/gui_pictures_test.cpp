@@ -246,8 +246,9 @@ TEST(PictureGenerator, RefusesMalformedFilesNamingFileAndLine) {
         write_file(dir.file(c.file_name), c.text);
         std::string errors;
         EXPECT_NE(run_generator(dir.file("out.cpp") + " " + dir.file(c.file_name), &errors), 0) << c.what;
-        const std::string where =
-            dir.file(c.file_name) + (c.line ? ":" + std::to_string(c.line) : std::string()) + ": ";
+        std::string where = dir.file(c.file_name);
+        if (c.line) where.append(":").append(std::to_string(c.line));
+        where.append(": ");
         EXPECT_NE(errors.find(where), std::string::npos) << c.what << ": " << errors;
         EXPECT_NE(errors.find(c.fragment), std::string::npos) << c.what << ": " << errors;
         EXPECT_FALSE(file_exists(dir.file("out.cpp"))) << c.what << ": no output after a refusal";

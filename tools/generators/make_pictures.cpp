@@ -57,7 +57,9 @@ struct Refusal {
 
 // Line 0: a fault of the whole file (its name, a second picture of a name).
 [[noreturn]] void refuse(const std::string& file, int line, const std::string& text) {
-    throw Refusal{file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text};
+    std::string where = file;
+    if (line > 0) where.append(":").append(std::to_string(line));
+    throw Refusal{where.append(": ").append(text)};
 }
 
 std::string base_name(const std::string& path) {
@@ -203,7 +205,11 @@ std::string pixel_array(const Picture& p) {
     std::string out;
     for (int y = 0; y < p.height; ++y) {
         out += "   ";
-        for (int x = 0; x < p.width; ++x) out += " " + std::to_string(p.pixels[size_t(y * p.width + x)]) + ",";
+        for (int x = 0; x < p.width; ++x) {
+            out += ' ';
+            out += std::to_string(p.pixels[size_t(y * p.width + x)]);
+            out += ',';
+        }
         out += "\n";
     }
     return out;
