@@ -403,9 +403,27 @@ void window_activate(Window* w) {
     if (linked_to_desktop(obj)) bring_to_front(obj);
 }
 
+namespace {
+
+// A window is activated by the focus it gains from a press inside it. When
+// another window becomes active without a press (made anew, or through its
+// taskbar button while the focus stayed put), the focus leaves the old one,
+// so the next press inside it activates it again.
+void drop_focus_within(Window* w) {
+    if (!w->base.focused) return;
+    for (GuiObject* o = focused_object; o && o->focused; o = o->parent) {
+        o->focused = 0;
+        o->on_event(o, msg_focus_lost, o->last_x, o->last_y, 0);
+    }
+    focused_object = nullptr;
+}
+
+} // namespace
+
 // A minimised window is recoloured too (it shows the active colours when it
 // comes back anyway), so that its taskbar button no longer looks active.
 void window_deactivate(Window* w) {
+    drop_focus_within(w);
     const uint8_t colour = gui_colour(title_colour_inactive);
     if (GuiObject* bar = w->title_bar) {
         bar->colour = colour;

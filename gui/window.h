@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/colour_tables.h"
 #include "gui/gui_object.h"
 
 struct Button;
@@ -43,8 +44,8 @@ struct Window {
 enum : int32_t { window_edge_left = 1, window_edge_right = 2, window_edge_top = 4, window_edge_bottom = 8 };
 
 // 6-bit RGB, turned into palette indices when drawn.
-constexpr uint32_t title_colour_active = 0x080C09;
-constexpr uint32_t title_colour_inactive = 0x060600;
+constexpr uint32_t title_colour_active = pack_rgb(8, 12, 9);
+constexpr uint32_t title_colour_inactive = pack_rgb(6, 6, 0);
 // Colour number (set_text_colour) of the caption: black.
 constexpr uint8_t title_text_colour = 0;
 

@@ -368,6 +368,23 @@ TEST_F(WindowTest, APressInAWindowActivatesItInTitleBarAndTaskbarButton) {
     EXPECT_EQ(differs_from_redraw(screen.session), 0);
 }
 
+// A window opened without a press (as a double click in a list opens one)
+// takes the focus from the window that had it, so a press there activates
+// that one again.
+TEST_F(WindowTest, AfterAWindowOpensAPressInTheOldOneActivatesIt) {
+    Screen screen;
+    Window* a = open_window(50, 50, 249, 149, "A");
+    screen.session.play(click_at("150 130"));
+    ASSERT_TRUE(a->base.focused);
+    Window* b = open_window(300, 200, 499, 299, "B");
+    EXPECT_EQ(active_window, b);
+    EXPECT_FALSE(a->base.focused);
+    screen.session.play(click_at("150 130"));
+    EXPECT_EQ(active_window, a);
+    EXPECT_EQ(off_colour(screen.session, title_face(a), gui_colour(title_colour_active)), 0);
+    EXPECT_EQ(off_colour(screen.session, title_face(b), gui_colour(title_colour_inactive)), 0);
+}
+
 // The window made inactive while minimised shows the inactive colour on its
 // taskbar button at once, and the active title bar when it comes back.
 TEST_F(WindowTest, AMinimisedWindowIsRecolouredWhenAnotherIsActivated) {
