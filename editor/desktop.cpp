@@ -1,18 +1,126 @@
 #include "editor/desktop.h"
 
+#include "core/startup.h"
 #include "devices/video.h"
+#include "editor/file_types.h"
+#include "editor/status_panel.h"
+#include "files/settings.h"
+#include "gui/drag_drop.h"
 #include "gui/gui_object.h"
+#include "gui/image_widget.h"
+#include "gui/palette_bar.h"
 #include "gui/pictures.h"
 #include "gui/pointer_object.h"
+#include "gui/taskbar.h"
+#include "gui/toolbar.h"
+#include "gui/window.h"
+
+uint8_t current_colour = 0;
+PaletteBar* palette_bar = nullptr;
+
+namespace {
+
+void exit_action(Button*) { request_quit(); }
+
+// The main menu: two small toolbars of icon buttons. Only "File browser"
+// and "Exit TARN" do something; the others are shown disabled.
+void make_main_menu(ToolbarEntry* left, ToolbarEntry* right) {
+    left[0] = toolbar_icon_entry(picture_browser, nullptr, "File browser");
+    left[1] = toolbar_icon_entry(picture_new_model, nullptr, "New model", toolbar_disabled);
+    left[2] = toolbar_end_entry();
+    right[0] = toolbar_icon_entry(picture_preferences, nullptr, "Preferences", toolbar_disabled);
+    right[1] = toolbar_icon_entry(picture_help, nullptr, "Help", toolbar_disabled);
+    right[2] = toolbar_icon_entry(picture_exit, exit_action, "Exit TARN");
+    right[3] = toolbar_end_entry();
+}
+
+void pick_colour(int32_t index) { set_current_colour(uint8_t(index)); }
+
+// The desktop opens what is dropped on it: files by their type, pictures
+// in an image viewer.
+void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
+    switch (message) {
+    case msg_drag_enter:
+        drag_accept(obj);
+        break;
+    case msg_drag_leave:
+        drag_release_target(obj);
+        break;
+    case msg_drop:
+        if (drag_state.kind == drag_kind_file_path && drag_state.payload)
+            open_by_type(static_cast<const char*>(drag_state.payload));
+        break;
+    default:
+        break;
+    }
+}
+
+// Nothing may point at the furniture once the desktop is gone.
+void desktop_destroy(GuiObject*) {
+    palette_bar = nullptr;
+    taskbar = nullptr;
+}
+
+GuiObject* make_top_bar() {
+    const int32_t w = screen_width;
+    GuiObject* top = object_new(0, 0, w - 1, 19);
+    top->colour = gui_colour(gui_colour_window);
+    top->border = 2;
+    top->on_top = 1;
+
+    ImageWidget* logo = image_widget_new(1, 1, 56, 18, picture_logo);
+    logo->base.border = 1;
+    ToolbarEntry left[3], right[4];
+    make_main_menu(left, right);
+    Toolbar* left_bar = toolbar_new(58, 2, 89, 17, left);
+    Toolbar* right_bar = toolbar_new(w - 50, 2, w - 3, 17, right);
+    Taskbar* bar = taskbar_new(91, 1, w - 52, 18);
+
+    add_child_bottom(&bar->base, top);
+    add_child_bottom(&right_bar->base, top);
+    add_child_bottom(&left_bar->base, top);
+    add_child_bottom(&logo->base, top);
+    taskbar = bar;
+    return top;
+}
+
+PaletteBar* make_palette_bar() {
+    const int32_t w = screen_width, h = screen_height;
+    PaletteBar* bar = w < 512 ? palette_bar_new(0, h - 16, 255, h - 1, pick_colour)
+                              : palette_bar_new(0, h - 8, 511, h - 1, pick_colour);
+    bar->base.on_top = 1;
+    return bar;
+}
+
+} // namespace
 
 void gui_init() {
     pictures_init();
+    window_cascade_reset();
+    current_colour = 0;
+
     desktop = object_new(0, 0, screen_width - 1, screen_height - 1);
     desktop->colour = desktop_colour;
+    desktop->on_event = desktop_event;
+    desktop->on_destroy = desktop_destroy;
+
+    desktop_add(make_top_bar());
+    desktop_add(status_panel_new());
+    palette_bar = make_palette_bar();
+    desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
+
+    if (defaultmodel && *defaultmodel) {
+        if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));
+    }
     desktop_redraw();
 }
 
 void desktop_redraw() {
     if (desktop) draw_object(desktop);
+}
+
+void set_current_colour(uint8_t index) {
+    current_colour = index;
+    if (palette_bar) palette_bar_set(palette_bar, index);
 }

@@ -48,6 +48,8 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
         draw_object(desktop);
     }
     timer_install();
+    // Every session's clock starts at 0, whatever earlier sessions did.
+    clock_set_ms(0);
 }
 
 GuiSession::~GuiSession() {

@@ -1,0 +1,184 @@
+// The desktop at every screen size: the furniture's rectangles, its frames,
+// the palette bar's cells, the status panel, the main menu's buttons and
+// tooltips, the frame rate, and the taskbar with more windows than fit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/startup.h"
+#include "devices/video.h"
+#include "editor/desktop.h"
+#include "editor/notice.h"
+#include "graphics/colour_tables.h"
+#include "graphics/font.h"
+#include "gui/gui_object.h"
+#include "gui/gui_step.h"
+#include "gui/label.h"
+#include "gui/palette_bar.h"
+#include "gui/taskbar.h"
+#include "gui/window.h"
+#include "support/gui_session.h"
+
+namespace {
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        quit_requested = 0;
+        EXPECT_TRUE(mem_all_released());
+    }
+};
+
+void collect(GuiObject* obj, std::vector<GuiObject*>* out) {
+    out->push_back(obj);
+    for (GuiObject* c = obj->first_child; c; c = c->next_sibling) collect(c, out);
+}
+
+// The object of the tree whose outer rectangle is exactly r, or null.
+GuiObject* object_at(const Rect& r) {
+    std::vector<GuiObject*> all;
+    collect(desktop, &all);
+    for (GuiObject* o : all)
+        if (o->outer.x1 == r.x1 && o->outer.y1 == r.y1 && o->outer.x2 == r.x2 && o->outer.y2 == r.y2) return o;
+    return nullptr;
+}
+
+std::string text_of(const Rect& r) {
+    std::ostringstream s;
+    s << "(" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ")";
+    return s.str();
+}
+
+uint8_t light(uint8_t c) { return colormap[8 * 256 + c]; }
+uint8_t dark(uint8_t c) { return colormap[56 * 256 + c]; }
+
+TEST_F(DesktopTest, EveryScreenSizeGetsTheFurnitureAtItsPlace) {
+    const struct {
+        int32_t vidmode, w, h;
+        const char* picture;
+    } sizes[] = {{1, 320, 200, "desktop-320x200"}, {0, 640, 480, "desktop-640x480"},
+                 {2, 800, 600, "desktop-800x600"}, {3, 1024, 768, "desktop-1024x768"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.picture);
+        GuiSession session(size.vidmode, true);
+        session.play("move 200 150\nwait 7");
+        const int32_t W = size.w, H = size.h;
+        const Rect top = {0, 0, W - 1, 19};
+        const Rect expected[] = {
+            {0, 0, W - 1, H - 1},                 // the desktop
+            top,                                  // the top bar
+            {1, 1, 56, 18},                       // the logo
+            {58, 2, 89, 17},                      // the main menu's left toolbar
+            {91, 1, W - 52, 18},                  // the taskbar
+            {W - 50, 2, W - 3, 17},               // the right toolbar
+            {W - 69, H - 20, W - 1, H - 1},       // the status panel
+            {W - 67, H - 18, W - 3, H - 3},       // its sunken inner panel
+            {0, W < 512 ? H - 16 : H - 8, W < 512 ? 255 : 511, H - 1}, // the palette bar
+        };
+        for (const Rect& r : expected) EXPECT_NE(object_at(r), nullptr) << text_of(r);
+
+        // The top bar's raised bevel and the logo's sunken one.
+        const uint8_t face = gui_colour(gui_colour_window);
+        EXPECT_EQ(session.pixel(0, 0), light(face));
+        EXPECT_EQ(session.pixel(W - 1, 19), dark(face));
+        EXPECT_EQ(session.pixel(1, 1), dark(face));
+        EXPECT_EQ(session.pixel(56, 18), light(face));
+        // The status panel's frame at its corners.
+        EXPECT_EQ(session.pixel(W - 69, H - 20), light(face));
+        EXPECT_EQ(session.pixel(W - 1, H - 1), dark(face));
+
+        // The palette bar: 4-pixel cells holding the palette indices in order.
+        const int32_t per_row = W < 512 ? 64 : 128;
+        const int32_t bar_y = W < 512 ? H - 16 : H - 8;
+        for (int32_t i = 0; i < 256; ++i) {
+            const int32_t x = (i % per_row) * 4 + 1, y = bar_y + (i / per_row) * 4 + 1;
+            if (i == 15) continue; // the marked cell's outline
+            ASSERT_EQ(session.pixel(x, y), i) << "cell " << i;
+            ASSERT_EQ(session.pixel(x + 2, y + 2), i) << "cell " << i;
+        }
+        // Cell 15 is marked with an outline in a contrasting colour.
+        const int32_t x15 = (15 % per_row) * 4, y15 = bar_y + (15 / per_row) * 4;
+        EXPECT_NE(session.pixel(x15, y15), 15);
+        EXPECT_EQ(session.pixel(x15 + 1, y15 + 1), 15);
+
+        if (const char* folder = std::getenv("TARN_DESKTOP_PICTURES"))
+            session.save(std::string(folder) + "/" + size.picture + ".bmp");
+    }
+}
+
+// The clock starts with the main loop, so the first pass's rate (1000 / 7)
+// enters an average that starts near 0 at a tenth of its weight.
+TEST_F(DesktopTest, TheFirstFrameRateIsATenthOfTheFirstPass) {
+    GuiSession session(0, true);
+    session.play("wait 7");
+    ASSERT_NE(fps_label, nullptr);
+    ASSERT_NE(fps_label->text, nullptr);
+    EXPECT_STREQ(fps_label->text, "14 fps");
+    EXPECT_EQ(fps_label->base.tooltip_text, std::string("Frame rate (frames per second)"));
+}
+
+// "Help" is disabled: a click does nothing, but its tooltip shows.
+TEST_F(DesktopTest, ADisabledMenuButtonDoesNothingButShowsItsTooltip) {
+    GuiSession session(0, true);
+    const int32_t help_x = 640 - 50 + 16 + 8, help_y = 10;
+    const std::vector<uint8_t> before_click = [&] {
+        session.play("move " + std::to_string(help_x) + " " + std::to_string(help_y) + "\nwait 14");
+        return session.back_buffer();
+    }();
+    session.play("down left\nup left\nwait 7");
+    EXPECT_EQ(quit_requested, 0);
+    session.play("wait 500");
+    // A tooltip label is on the desktop now, below the pointer.
+    std::vector<GuiObject*> all;
+    collect(desktop, &all);
+    bool found = false;
+    for (GuiObject* o : all)
+        if (o->parent == desktop && o->outer.y1 == help_y + 8) {
+            const Label* tip = reinterpret_cast<const Label*>(o);
+            found = tip->text && std::string(tip->text) == "Help";
+        }
+    EXPECT_TRUE(found);
+    (void)before_click;
+}
+
+TEST_F(DesktopTest, ExitTarnRequestsTheEnd) {
+    GuiSession session(0, true);
+    session.play("move " + std::to_string(640 - 50 + 32 + 8) + " 10\nwait 7\ndown left\nup left");
+    EXPECT_EQ(quit_requested, 1);
+}
+
+TEST_F(DesktopTest, TaskbarButtonsRunningPastItsEndAreCutOffAtItsEdge) {
+    GuiSession session(0, true);
+    const Rect bar = taskbar->base.client;
+    for (int i = 0; i < 12; ++i) {
+        Window* w = window_new(-1, -1, 150, 100, "A window with a long caption", nullptr);
+        desktop_add(&w->base);
+        refresh_object(&w->base);
+    }
+    session.passes(1);
+    // Right of the taskbar's client area the top bar is as it was drawn.
+    for (int32_t x = bar.x2 + 1; x < 640 - 50; ++x)
+        for (int32_t y = 2; y <= 17; ++y)
+            ASSERT_NE(session.pixel(x, y), gui_colour(title_colour_active)) << x << "," << y;
+}
+
+TEST_F(DesktopTest, ANoticeIsCentredOnTopAndClosedByOk) {
+    GuiSession session(0, true);
+    Window* notice = notice_show("progs/x.mdl: Unacceptable data encountered in MDL file");
+    const Rect r = notice->base.outer;
+    EXPECT_LE(std::abs((r.x1) - (639 - r.x2)), 1);
+    EXPECT_LE(std::abs((r.y1) - (479 - r.y2)), 1);
+    EXPECT_EQ(notice->base.on_top, 1);
+    // The OK button sits centred near the bottom; a click closes the notice.
+    const int32_t ok_x = (r.x1 + r.x2) / 2, ok_y = r.y2 - 2 - 10 - 8;
+    session.play("move " + std::to_string(ok_x) + " " + std::to_string(ok_y) + "\nwait 7\ndown left\nup left\nwait 7");
+    std::vector<GuiObject*> all;
+    collect(desktop, &all);
+    for (GuiObject* o : all) EXPECT_NE(o, &notice->base);
+}
+
+} // namespace
