@@ -1,5 +1,6 @@
 // A whole run of the program draws its desktop and the mouse pointer, and
-// moving the mouse repaints the pointer's two places and nothing else.
+// moving the mouse repaints the pointer's two places and nothing else (but
+// the frame rate in the status panel).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +35,8 @@ TEST(SessionDesktop, ThePointerFollowsTheMouseAndOnlyItsPlacesChange) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             if (at(a, x, y) == at(b, x, y)) continue;
+            const bool frame_rate = x >= width - 69 && y >= height - 20;
+            if (frame_rate) continue;
             ++changed;
             ASSERT_TRUE(in_pointer(x, y, 100, 100) || in_pointer(x, y, 300, 200)) << x << "," << y;
         }
