@@ -130,6 +130,17 @@ void tooltip_remove(GuiObject* obj) {
     if (tip) object_destroy(tip);
 }
 
+GuiObject* hovered_object(GuiObject* obj) {
+    while (obj && !obj->hovered) {
+        GuiObject* below = nullptr;
+        if (obj->child_hovered)
+            for (GuiObject* c = obj->first_child; c && !below; c = c->next_sibling)
+                if (!c->hidden && (c->hovered || c->child_hovered)) below = c;
+        obj = below;
+    }
+    return obj;
+}
+
 void dispatch_pointer(GuiObject* obj, int32_t x, int32_t y, uint32_t buttons) {
     if (obj->hidden) {
         obj->hovered = obj->child_hovered = obj->focused = 0;

@@ -19,3 +19,6 @@ extern Rect dispatch_clip;
 void dispatch_pointer(GuiObject* obj, int32_t x, int32_t y, uint32_t buttons);
 // Removes the object's tooltip, if it shows one.
 void tooltip_remove(GuiObject* obj);
+// The object the last dispatch left hovered under obj (obj itself
+// included), found by following child_hovered down; null when none is.
+GuiObject* hovered_object(GuiObject* obj);

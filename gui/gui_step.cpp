@@ -10,6 +10,8 @@
 #include "gui/gui_object.h"
 #include "gui/label.h"
 #include "gui/pictures.h"
+#include "gui/scrollbar.h"
+#include "platform/input_backend.h"
 
 Label* fps_label = nullptr;
 int32_t frame_rate_average = 10;
@@ -81,7 +83,10 @@ void gui_step() {
     int32_t x, y;
     uint32_t buttons;
     mouse_read(&x, &y, &buttons);
+    const int32_t notches = input_backend && input_backend->mouse_wheel ? input_backend->mouse_wheel() : 0;
     if (desktop) dispatch_pointer(desktop, x, y, buttons & (button_left | button_right));
+    // The wheel goes to what the pointer is over now that dispatch has seen it.
+    if (notches != 0 && desktop) scroll_by_wheel(hovered_object(desktop), notches);
     present();
 }
 
