@@ -35,19 +35,11 @@ protected:
     }
 };
 
-struct BuiltInPictures {
-    BuiltInPictures() { pictures_init(); }
-    ~BuiltInPictures() { pictures_free(); }
-    BuiltInPictures(const BuiltInPictures&) = delete;
-    BuiltInPictures& operator=(const BuiltInPictures&) = delete;
-};
-
 // The desktop's top bar (rows 0 to 19, above every window) with the taskbar
 // in it, as the desktop lays them out on a 640 × 480 screen: the taskbar
 // from (91, 1) to (588, 18), its client area from (92, 2) to (587, 17).
 struct Screen {
-    BuiltInPictures pictures;
-    GuiSession session;
+    GuiSession session; // with the built-in pictures
     GuiObject* top_bar;
 
     explicit Screen(bool with_taskbar = true) {
