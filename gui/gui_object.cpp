@@ -53,6 +53,18 @@ void clip_push_client(const GuiObject* obj) {
     clip_push_rect(obj->client.x1, obj->client.y1, obj->client.x2, obj->client.y2);
 }
 
+void clip_push_ancestors(const GuiObject* obj) {
+    Rect r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    for (const GuiObject* p = obj->parent; p; p = p->parent) {
+        const Rect& c = p->client;
+        if (c.x1 > r.x1) r.x1 = c.x1;
+        if (c.y1 > r.y1) r.y1 = c.y1;
+        if (c.x2 < r.x2) r.x2 = c.x2;
+        if (c.y2 < r.y2) r.y2 = c.y2;
+    }
+    clip_push_rect(r.x1, r.y1, r.x2, r.y2);
+}
+
 void clip_pop() {
     if (clip_stack_top == 0) return;
     draw_context.clip_request = clip_stack[--clip_stack_top];
@@ -65,6 +77,20 @@ bool outside_clip(const Rect& r) {
     if (draw_context.clip_is_empty) return true;
     const Rect& c = draw_context.clip;
     return r.x2 < c.x1 || r.y2 < c.y1 || r.x1 > c.x2 || r.y1 > c.y2;
+}
+
+bool linked_to_desktop(const GuiObject* obj) {
+    if (!desktop) return false;
+    for (const GuiObject* o = obj; o; o = o->parent)
+        if (o == desktop) return true;
+    return false;
+}
+
+bool ancestors_shown(const GuiObject* obj) {
+    if (!linked_to_desktop(obj)) return false;
+    for (const GuiObject* p = obj->parent; p; p = p->parent)
+        if (p->hidden) return false;
+    return true;
 }
 
 // --- Creation and linking ---------------------------------------------------
@@ -274,23 +300,34 @@ void redraw_above(GuiObject* obj) {
     clip_pop();
 }
 
+// An object repaints itself outside a draw of the whole tree, so it is cut
+// off at its ancestors' client areas here, as the tree draw would cut it.
 void refresh_object(GuiObject* obj) {
+    if (!ancestors_shown(obj)) return;
+    clip_push_ancestors(obj);
     hide_above(obj);
     draw_object(obj);
     redraw_above(obj);
+    clip_pop();
 }
 
 void erase_object(GuiObject* obj) {
+    if (!ancestors_shown(obj)) return;
+    clip_push_ancestors(obj);
     hide_above(obj);
     restore_save_under(obj);
     redraw_above(obj);
+    clip_pop();
 }
 
 void repaint_object(GuiObject* obj) {
+    if (!ancestors_shown(obj)) return;
+    clip_push_ancestors(obj);
     hide_above(obj);
     restore_save_under(obj);
     draw_object(obj);
     redraw_above(obj);
+    clip_pop();
 }
 
 // --- Geometry -------------------------------------------------------------------

@@ -143,6 +143,9 @@ void restore_save_under(GuiObject* obj);
 void hide_above(GuiObject* obj);
 void redraw_above(GuiObject* obj);
 // Repaints an object whose appearance changed, under what floats above it.
+// Like erase_object and repaint_object it draws only what is exposed: within
+// every ancestor's client area, and nothing at all while an ancestor is
+// hidden or the object hangs in no tree below the desktop.
 void refresh_object(GuiObject* obj);
 // Takes an object off the screen (before it disappears or moves).
 void erase_object(GuiObject* obj);
@@ -151,6 +154,11 @@ void erase_object(GuiObject* obj);
 void repaint_object(GuiObject* obj);
 // True when the rectangle lies wholly outside the active clip.
 bool outside_clip(const Rect& r);
+// True when obj hangs in the tree below the desktop, so that drawing it
+// draws it where it is on the screen.
+bool linked_to_desktop(const GuiObject* obj);
+// Linked to the desktop with no hidden ancestor (obj itself may be hidden).
+bool ancestors_shown(const GuiObject* obj);
 
 // --- Clip stack -----------------------------------------------------------
 // A push narrows the drawing context's requested clip to its intersection
@@ -158,5 +166,7 @@ bool outside_clip(const Rect& r);
 void clip_push_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void clip_push_outer(const GuiObject* obj);
 void clip_push_client(const GuiObject* obj);
+// Narrows the clip to every client area obj lies in (one push).
+void clip_push_ancestors(const GuiObject* obj);
 void clip_pop();
 int32_t clip_depth();

@@ -34,25 +34,6 @@ void window_cascade_reset() {
     window_cascade_y = cascade_start_y;
 }
 
-bool linked_to_desktop(const GuiObject* obj) {
-    if (!desktop) return false;
-    for (const GuiObject* o = obj; o; o = o->parent)
-        if (o == desktop) return true;
-    return false;
-}
-
-void clip_push_ancestors(const GuiObject* obj) {
-    Rect r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-    for (const GuiObject* p = obj->parent; p; p = p->parent) {
-        const Rect& c = p->client;
-        if (c.x1 > r.x1) r.x1 = c.x1;
-        if (c.y1 > r.y1) r.y1 = c.y1;
-        if (c.x2 < r.x2) r.x2 = c.x2;
-        if (c.y2 < r.y2) r.y2 = c.y2;
-    }
-    clip_push_rect(r.x1, r.y1, r.x2, r.y2);
-}
-
 namespace {
 
 GuiObject* button_object(Button* button) { return &button->label.base; }

@@ -83,12 +83,3 @@ void window_close_request(Window* window);
 void window_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);
 void window_destroy(GuiObject* obj);
 void window_layout_title_bar(GuiObject* obj);
-
-
-// Narrows the clip to every client area obj lies in (one push; clip_pop
-// ends it), so that an object reaching past its parent's client area is cut
-// off there when it repaints itself outside a draw of the whole tree.
-void clip_push_ancestors(const GuiObject* obj);
-// True when obj hangs in the tree below the desktop, so that drawing it
-// draws it where it is on the screen.
-bool linked_to_desktop(const GuiObject* obj);

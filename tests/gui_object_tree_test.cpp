@@ -327,6 +327,35 @@ TEST_F(ObjectTreeTest, ARefreshWritesOnlyTheObjectAndWhatFloatsAboveIt) {
         }
 }
 
+// A child repainting itself is cut off where a draw of the whole tree would
+// cut it: at its ancestors' client areas; under a hidden ancestor, or not yet
+// on the desktop, it draws nothing.
+TEST_F(ObjectTreeTest, ARefreshDrawsOnlyWhatIsExposed) {
+    GuiSession session;
+    GuiObject* parent = solid(100, 100, 199, 199, 20);
+    parent->client = Rect{102, 102, 197, 197};
+    desktop_add(parent);
+    GuiObject* child = solid(50, 50, 150, 150, 21); // reaches past the client area
+    add_child_top(child, parent);
+    draw_object(desktop);
+    child->colour = 22;
+    refresh_object(child);
+    EXPECT_EQ(session.pixel(160, 160), 22);
+    EXPECT_EQ(session.pixel(197, 197), 22);
+    EXPECT_EQ(session.pixel(198, 198), 20); // the parent's frame is kept
+    EXPECT_EQ(session.pixel(250, 250), 0);  // beyond the parent nothing is drawn
+
+    parent->hidden = 1;
+    child->colour = 23;
+    refresh_object(child);
+    EXPECT_EQ(session.pixel(160, 160), 22);
+
+    GuiObject* loose = solid(300, 300, 320, 320, 24);
+    refresh_object(loose);
+    EXPECT_EQ(session.pixel(310, 310), 0);
+    object_destroy(loose);
+}
+
 TEST_F(ObjectTreeTest, LinkingKeepsOnTopObjectsAboveAndThePointerHighest) {
     GuiSession session;
     GuiObject* window1 = object_new(0, 0, 10, 10);
