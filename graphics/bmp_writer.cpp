@@ -1,10 +1,11 @@
 #include "graphics/bmp_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/memory.h"
 #include "devices/video.h"
-#include "files/file_access.h"
+#include "graphics/picture_file.h"
 
 namespace {
 
@@ -42,32 +43,41 @@ void build_head(uint8_t* head, const Image* image, uint32_t padded_row) {
     }
 }
 
+char last_failure[picture_failure_max];
+
+bool failed(const PictureFile* file) {
+    std::memcpy(last_failure, file->failure, sizeof last_failure);
+    return false;
+}
+
 } // namespace
 
+const char* bmp_failure() { return last_failure; }
+
 bool bmp_write(const char* path, const Image* image) {
-    if (!path || !image || image->width == 0 || image->height == 0) return false;
+    PictureFile file;
+    if (!image || image->width == 0 || image->height == 0) {
+        picture_file_refuse(&file, path, EINVAL);
+        return failed(&file);
+    }
+    if (!picture_file_begin(&file, path)) return failed(&file);
     const uint32_t width = image->width;
     const uint32_t padded_row = (width + 3) & ~3u;
 
-    SafeWrite writer;
-    if (!safe_write_begin(&writer, path)) return false;
-
     auto* head = static_cast<uint8_t*>(mem_alloc(bmp_head_size));
     build_head(head, image, padded_row);
-    bool ok = safe_write(&writer, head, bmp_head_size);
+    bool ok = picture_file_write(&file, head, bmp_head_size);
     mem_free(head);
 
     // Rows bottom-up, each padded with zeros to a multiple of 4 bytes.
     auto* row = static_cast<uint8_t*>(mem_alloc_zeroed(padded_row));
     for (uint32_t y = image->height; ok && y-- > 0;) {
         std::memcpy(row, image->pixels + size_t(y) * width, width);
-        ok = safe_write(&writer, row, padded_row);
+        ok = picture_file_write(&file, row, padded_row);
     }
     mem_free(row);
 
-    if (!ok) {
-        safe_write_abort(&writer);
-        return false;
-    }
-    return safe_write_commit(&writer);
+    if (!picture_file_finish(&file)) return failed(&file);
+    last_failure[0] = 0;
+    return true;
 }

@@ -8,6 +8,10 @@
 constexpr uint32_t bmp_head_size = 1080;
 
 // Writes the picture under `path` (replacing a file there) with the current
-// palette. Goes through a temporary file, so a failed write leaves an old
-// file as it was; false when the file could not be written.
+// palette. Goes through a temporary file, so a failed write (a full disk, a
+// file-size limit) leaves no partial file and an old one as it was; false
+// when the file could not be created or written, with the reason in
+// bmp_failure.
 bool bmp_write(const char* path, const Image* image);
+// "Cannot write NAME: REASON" for the last bmp_write that failed.
+const char* bmp_failure();

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/memory.h"
 #include "devices/default_palette.h"
 #include "devices/video.h"
+#include "files/file_access.h"
 #include "graphics/bmp_writer.h"
 #include "support/test_support.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -97,6 +100,37 @@ TEST_F(BmpWriterTest, ReplacesAnOldFileAndReportsAnUnwritablePath) {
 
     EXPECT_FALSE(bmp_write("no-such-folder/pic.bmp", p));
     EXPECT_FALSE(file_exists("no-such-folder/pic.bmp"));
+    EXPECT_STREQ(bmp_failure(), "Cannot write no-such-folder/pic.bmp: No such file or directory");
+    mem_free(p);
+}
+
+TEST_F(BmpWriterTest, AFileThatCannotBeWrittenIsReportedAndLeavesNothing) {
+    Image* p = numbered_picture(100, 100); // more than the file-size limit below
+    for (const WriteFailure& c : make_write_failures()) {
+        bool ok;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.size_limit) limit = std::make_unique<FileSizeLimit>(3000);
+            ok = bmp_write(c.path.c_str(), p);
+        }
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(std::string(bmp_failure()), "Cannot write " + c.path + ": " + c.reason) << c.what;
+        expect_nothing_left(c, dir.path());
+    }
+    ASSERT_TRUE(bmp_write("fine.bmp", p));
+    EXPECT_STREQ(bmp_failure(), "");
+    EXPECT_FALSE(bmp_write("empty.bmp", nullptr));
+    EXPECT_STREQ(bmp_failure(), "Cannot write empty.bmp: Invalid argument");
+    mem_free(p);
+}
+
+TEST_F(BmpWriterTest, ADeviceIsWrittenInPlace) {
+    Image* p = numbered_picture(7, 3);
+    EXPECT_TRUE(bmp_write("/dev/null", p));
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(file_exists(std::string("/dev/null") + safe_write_suffix));
     mem_free(p);
 }
 

@@ -1,0 +1,171 @@
+// Picture output files: a temporary file and a rename for plain targets, the
+// device itself for a device, and the reason of the first failure.
+#include "graphics/picture_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+// The errno of a failed call, or EIO when the call failed without one (a
+// short write reported as a count).
+int error_after(int error) { return error != 0 ? error : EIO; }
+
+void set_failure(PictureFile* file, int error) {
+    file->failed = 1;
+    if (file->failure[0]) return; // the first reason is the one that counts
+    std::snprintf(file->failure, sizeof file->failure, "Cannot write %s: %s", file->name,
+                  std::strerror(error_after(error)));
+}
+
+void keep_name(PictureFile* file, const char* path) {
+    const char* name = path && path[0] ? path : "(no name)";
+    std::snprintf(file->name, sizeof file->name, "%s", name);
+}
+
+// What stands at the target before anything is created. For a refused
+// target *error is the reason.
+enum class Target { absent_or_plain, device, refused };
+
+Target inspect_target(const char* path, int* error) {
+    const size_t length = strnlen(path, vf_path_max + 1);
+    if (length > size_t(vf_path_max)) {
+        *error = ENAMETOOLONG;
+        return Target::refused;
+    }
+    char host[PATH_MAX];
+    if (!dosfs_host_path(path, host, sizeof host)) {
+        *error = ENODEV; // a drive letter other than C:
+        return Target::refused;
+    }
+    struct stat st;
+    if (stat(host, &st) != 0) return Target::absent_or_plain;
+    if (S_ISDIR(st.st_mode)) {
+        *error = EISDIR;
+        return Target::refused;
+    }
+    if (!S_ISREG(st.st_mode)) return Target::device;
+    // DOS refuses to replace a read-only file, whoever runs the program.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        *error = EACCES;
+        return Target::refused;
+    }
+    return Target::absent_or_plain;
+}
+
+bool write_out(PictureFile* file, const void* data, uint32_t count) {
+    if (count == 0) return true;
+    errno = 0;
+    const bool ok = file->direct ? dos_write(file->device, data, count) : safe_write(&file->safe, data, count);
+    if (!ok) set_failure(file, errno);
+    return ok;
+}
+
+void release(PictureFile* file) {
+    mem_free(file->buffer);
+    file->buffer = nullptr;
+    file->fill = 0;
+    file->open = 0;
+}
+
+} // namespace
+
+bool picture_file_begin(PictureFile* file, const char* path) {
+    std::memset(file, 0, sizeof *file);
+    keep_name(file, path);
+    if (!path || !path[0]) {
+        set_failure(file, ENOENT);
+        return false;
+    }
+    int error = 0;
+    const Target target = inspect_target(path, &error);
+    if (target == Target::refused) {
+        set_failure(file, error);
+        return false;
+    }
+    errno = 0;
+    if (target == Target::device) {
+        file->direct = 1;
+        if (!dos_create(path, &file->device)) {
+            set_failure(file, errno);
+            return false;
+        }
+    } else if (!safe_write_begin(&file->safe, path)) {
+        set_failure(file, errno);
+        return false;
+    }
+    file->buffer = static_cast<uint8_t*>(mem_alloc(picture_file_buffer_size));
+    file->open = 1;
+    return true;
+}
+
+bool picture_file_write(PictureFile* file, const void* data, uint32_t count) {
+    if (!file->open || file->failed) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        if (file->fill == picture_file_buffer_size) {
+            if (!write_out(file, file->buffer, file->fill)) return false;
+            file->fill = 0;
+        }
+        uint32_t piece = picture_file_buffer_size - file->fill;
+        if (piece > count) piece = count;
+        std::memcpy(file->buffer + file->fill, bytes, piece);
+        file->fill += piece;
+        bytes += piece;
+        count -= piece;
+    }
+    return true;
+}
+
+bool picture_file_finish(PictureFile* file) {
+    if (!file->open) return false;
+    bool ok = !file->failed && write_out(file, file->buffer, file->fill);
+    release(file);
+    if (file->direct) {
+        errno = 0;
+        const bool closed = dos_close(file->device);
+        if (ok && !closed) set_failure(file, errno);
+        return ok && closed;
+    }
+    if (!ok) {
+        safe_write_abort(&file->safe);
+        return false;
+    }
+    errno = 0;
+    if (!safe_write_commit(&file->safe)) {
+        set_failure(file, errno);
+        return false;
+    }
+    return true;
+}
+
+void picture_file_abandon(PictureFile* file) {
+    if (!file->open) return;
+    release(file);
+    file->failed = 1;
+    if (file->direct) dos_close(file->device);
+    else safe_write_abort(&file->safe);
+}
+
+void picture_file_fail(PictureFile* file, int error) {
+    if (file->open) set_failure(file, error);
+}
+
+void picture_file_refuse(PictureFile* file, const char* path, int error) {
+    std::memset(file, 0, sizeof *file);
+    keep_name(file, path);
+    set_failure(file, error);
+}
+
+bool picture_file_exists(const char* path) {
+    char host[PATH_MAX];
+    struct stat st;
+    return path && dosfs_host_path(path, host, sizeof host) && lstat(host, &st) == 0;
+}
