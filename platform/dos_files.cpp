@@ -5,12 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -64,12 +67,38 @@ bool find_without_case(const std::string& directory, const std::string& part, st
     return any;
 }
 
-// Splits off the drive and the root: "C:\x" and "\x" and "/x" are rooted,
-// "x" and "C:x" are relative to the current directory.
+bool is_drive(const char* p) { return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':'; }
+
+// The home directory that H: stands for, without a trailing "/": $HOME, or
+// the user's entry in the password file when $HOME is not an absolute path.
+// False when there is nothing to map: no home, "/" itself, or no directory.
+bool home_directory(std::string* home) {
+    const char* h = std::getenv("HOME");
+    if (!h || h[0] != '/') {
+        const passwd* entry = getpwuid(getuid());
+        h = entry ? entry->pw_dir : nullptr;
+    }
+    if (!h || h[0] != '/') return false;
+    std::string path(h);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st;
+    if (path == "/" || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    home->swap(path);
+    return true;
+}
+
+// Splits off the drive and the root: "C:\x", "H:x", "\x" and "/x" are
+// rooted ("H:" at the home directory), "x" and "C:x" are relative to the
+// current directory.
 bool start_of_path(const char*& p, std::string* host) {
     host->clear();
-    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-        if (fold_lower(p[0]) != 'c') return false;
+    if (is_drive(p)) {
+        const char drive = fold_lower(p[0]);
+        if (drive == 'h') {
+            p += 2;
+            return home_directory(host);
+        }
+        if (drive != 'c') return false;
         p += 2;
     }
     // push_back rather than assigning a literal: g++ 12 at -O3 misreads the
@@ -242,7 +271,68 @@ bool offer(const char* name, DosFindRecord* record) {
     return true;
 }
 
+// The volume label a drive's root answers a search for labels with.
+bool volume_label(char drive, DosFindRecord* record) {
+    std::string label;
+    if (drive == 'h') {
+        if (!home_directory(&label)) return false;
+        label.assign("Home");
+    } else if (drive == 'c') {
+        char name[256] = {};
+        if (gethostname(name, sizeof name - 1) != 0) return false;
+        // A DOS label is short: the host's own name, not its domain.
+        name[std::strcspn(name, ".")] = 0;
+        if (!name[0]) return false;
+        label.assign(name);
+    } else {
+        return false;
+    }
+    *record = DosFindRecord{};
+    record->attributes = 0x08;
+    std::memcpy(record->name, label.c_str(), label.size() + 1);
+    return true;
+}
+
+// A host path made absolute, its links and "." and ".." parts resolved as
+// far as it exists.
+std::string canonical_host(const std::string& host) {
+    std::error_code failed;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(host, failed), failed);
+    std::string out = failed ? std::string() : p.string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 } // namespace
+
+const char* dosfs_drive_letters() {
+    std::string home;
+    return home_directory(&home) ? "CH" : "C";
+}
+
+bool dosfs_drive_path(const char* path, char* drive_path, size_t capacity) {
+    std::string host;
+    if (!resolve(path, &host)) return false;
+    const std::string where = canonical_host(host);
+    if (where.empty() || where[0] != '/') return false;
+    std::string home;
+    if (home_directory(&home)) home = canonical_host(home);
+    std::string out;
+    size_t rest = 0;
+    if (home.size() > 1 && where.compare(0, home.size(), home) == 0 &&
+        (where.size() == home.size() || where[home.size()] == '/')) {
+        out.push_back('H');
+        rest = home.size();
+    } else {
+        out.push_back('C');
+    }
+    out.push_back(':');
+    if (where.size() > 1)
+        for (size_t i = rest; i < where.size(); ++i) out.push_back(where[i] == '/' ? '\\' : where[i]);
+    if (out.size() + 1 > capacity) return false;
+    std::memcpy(drive_path, out.c_str(), out.size() + 1);
+    return true;
+}
 
 bool dosfs_host_path(const char* path, char* host_path, size_t capacity) {
     std::string host;
@@ -410,7 +500,11 @@ bool dosfs_find_first(const char* pattern, uint8_t attribute_mask, bool long_nam
     for (size_t i = 0; i < length; ++i)
         if (is_separator(pattern[i]) || (i == 1 && pattern[1] == ':')) name_start = i + 1;
     const std::string name_pattern(pattern + name_start);
-    if (name_pattern.empty() || attribute_mask == 0x08) return false; // no volume labels here
+    if (attribute_mask == 0x08) {
+        const bool drive_root = is_drive(pattern) && (name_start == 2 || (name_start == 3 && is_separator(pattern[2])));
+        return drive_root && !name_pattern.empty() && volume_label(fold_lower(pattern[0]), record);
+    }
+    if (name_pattern.empty()) return false;
     std::string directory;
     if (name_start == 0) {
         directory = ".";

@@ -1,9 +1,10 @@
 // The DOS file services (INT 21h functions 3Ch to 71A1h) provided on POSIX.
 //
 // Paths are the program's DOS-style paths: "\" and "/" both separate parts,
-// "C:" is the root of the POSIX tree (no other drive letter is mapped), a
-// path without a drive is relative to the current directory, and a POSIX
-// absolute path works as typed. Each part is matched exactly first and then
+// "C:" is the root of the POSIX tree, "H:" the user's home directory (when
+// that is not "/"; no other drive letter is mapped), a path without a drive
+// is relative to the current directory, and a POSIX absolute path works as
+// typed. Each part is matched exactly first and then
 // without regard to letter case, so the DOS spellings of Quake's files find
 // them on a case-sensitive disk. Handles are small numbers below 8000h; one
 // transfer moves at most dosfs_transfer_limit bytes, as through the 4 KB
@@ -25,6 +26,16 @@ constexpr uint8_t dosfs_seek_end = 2;
 // of it simply fails. False for a path over 255 characters, an unmapped
 // drive or an empty path.
 bool dosfs_host_path(const char* path, char* host_path, size_t capacity);
+
+// The drives there are, as their letters in order: "C", or "CH" when the
+// home directory is a directory other than "/". Read afresh on every call
+// ($HOME may change).
+const char* dosfs_drive_letters();
+// The same place as a path on those drives, with "\" between the parts:
+// "H:\..." inside the home directory, "C:\..." elsewhere, and just "C:" or
+// "H:" for the drive itself; the path need not exist. False when it is
+// longer than `capacity` allows or cannot be resolved.
+bool dosfs_drive_path(const char* path, char* drive_path, size_t capacity);
 
 // 3D00h: open for reading.
 bool dosfs_open_read(const char* path, uint16_t* handle);
@@ -59,7 +70,10 @@ bool dosfs_lfn_volume_info(const char* root);
 // 714Eh/714Fh (names as stored) or 4Eh/4Fh (only valid 8.3 names, upper
 // case). Attributes: 10h directory, 01h no write permission, 02h hidden for
 // names beginning with ".", 20h archive for files. As with DOS, entries that
-// are hidden or directories are found only when the mask asks for them.
+// are hidden or directories are found only when the mask asks for them. The
+// mask 08h alone in the root of a drive finds the drive's volume label, the
+// only entry of that search: the host name (up to its first ".") for C:,
+// "Home" for H:.
 struct DosFindRecord {
     uint8_t attributes;
     uint32_t size;
