@@ -84,7 +84,7 @@ void keep_picture(Pane* pane, int32_t width, int32_t height) {
 
 void draw_pane(Pane* pane) {
     const Rect r = pane->rect;
-    if (pane->hidden || r.x2 <= r.x1 || r.y2 <= r.y1) return;
+    if (pane->hidden || pane->busy || r.x2 <= r.x1 || r.y2 <= r.y1) return;
     const int64_t width = int64_t(r.x2) - r.x1 + 1, height = int64_t(r.y2) - r.y1 + 1;
 
     if (pane->redraw_state == pane_show_kept_picture) {

@@ -55,6 +55,8 @@ struct Pane {
     uint8_t show_solid;
     uint8_t translucent;
     uint8_t lighting_mode;
+
+    uint8_t busy;                        // a recording draws the pane itself: draw_pane leaves it alone
 };
 
 // Sets a pane up as a new one: display switches 0, 0, 1, 0, lighting from
@@ -67,5 +69,6 @@ void pane_release(Pane* pane);
 // Paints the pane into the current target, within both the clip and the
 // pane's rectangle: from the kept picture while redraw_state says so, else
 // cleared and drawn triangle by triangle, keeping the picture on the second
-// paint after a projection. The clip is as it was afterwards.
+// paint after a projection. The clip is as it was afterwards. Draws
+// nothing while the pane is busy.
 void draw_pane(Pane* pane);
