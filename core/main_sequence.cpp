@@ -15,6 +15,7 @@
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/screenshot.h"
 #include "gui/gui_step.h"
 #include "platform/input_backend.h"
 #include "render/lighting.h"
@@ -34,6 +35,12 @@ bool main_loop_pass() {
         const uint16_t key = kbd_read_key();
         const uint8_t c = uint8_t(key);
         if (c == 0x1B) return false;
+        if (c == 's' || c == 'S') {
+            const char* failure = nullptr;
+            // The one place a failed screenshot is told: the interface's
+            // notice, through the hook it sets.
+            if (!save_screenshot(&failure) && screenshot_failed) screenshot_failed(failure);
+        }
     }
     gui_step();
     return !quit_requested;
