@@ -3,8 +3,10 @@
 #include "core/startup.h"
 #include "devices/video.h"
 #include "editor/file_types.h"
+#include "editor/notice.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
+#include "graphics/screenshot.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/image_widget.h"
@@ -55,10 +57,13 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
     }
 }
 
+void show_screenshot_failure(const char* failure) { notice_show(failure); }
+
 // Nothing may point at the furniture once the desktop is gone.
 void desktop_destroy(GuiObject*) {
     palette_bar = nullptr;
     taskbar = nullptr;
+    screenshot_failed = nullptr;
 }
 
 GuiObject* make_top_bar() {
@@ -109,6 +114,7 @@ void gui_init() {
     palette_bar = make_palette_bar();
     desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
+    screenshot_failed = show_screenshot_failure;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));
