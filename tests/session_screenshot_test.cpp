@@ -1,5 +1,5 @@
 // The S key in a whole run of the program: "tarnpic.gif" shows the screen of
-// that pass, and a screenshot that cannot be written does not stop the run.
+// that pass, and a screenshot that cannot be written opens a notice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,15 +59,38 @@ TEST(SessionScreenshot, TheSKeyWritesTheScreenOfThatPass) {
     }
 }
 
-TEST(SessionScreenshot, AScreenshotThatCannotBeWrittenDoesNotStopTheRun) {
-    ScratchDir dir;
-    std::filesystem::create_directory(dir.file("tarnpic.gif"));
-    std::string out;
-    EXPECT_EQ(run_tarn(dir, "wait 20\nkey s\nwait 20\nshot after.bmp\n", &out), 0) << out;
-    EXPECT_TRUE(std::filesystem::is_directory(dir.file("tarnpic.gif")));
-    EXPECT_TRUE(file_exists(dir.file("after.bmp")));
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+// Pixels that differ between two shots in the middle of the screen, where a
+// notice opens.
+int changed_in_middle(const std::string& a, const std::string& b) {
+    const std::vector<uint8_t> pa = screen_of(a, 640, 480), pb = screen_of(b, 640, 480);
+    int changed = 0;
+    for (int y = 200; y < 280; ++y)
+        for (int x = 220; x < 420; ++x) changed += pa[size_t(y) * 640 + size_t(x)] != pb[size_t(y) * 640 + size_t(x)];
+    return changed;
+}
+
+TEST(SessionScreenshot, AScreenshotThatCannotBeWrittenShowsANoticeAndTheRunGoesOn) {
+    const char* script = "move 5 5\nwait 20\nshot before.bmp\nkey s\nwait 20\nshot after.bmp\n";
+    for (const bool writable : {true, false}) {
+        ScratchDir dir;
+        if (!writable) std::filesystem::create_directory(dir.file("tarnpic.gif"));
+        write_file(dir.file("TARN.INI"), "quakedir=" + dir.path() + "/id1/\r\nanimateplasma=0\r\n");
+        write_file(dir.file("script.txt"), script);
+        std::string out;
+        ASSERT_EQ(run_command(built_program("tarn") + " --headless --script=script.txt </dev/null", &out), 0) << out;
+        const std::string before = read_file(dir.file("before.bmp")), after = read_file(dir.file("after.bmp"));
+        ASSERT_EQ(before.size(), bmp_pixels + 640 * 480);
+        ASSERT_EQ(after.size(), before.size());
+        if (writable) {
+            EXPECT_EQ(changed_in_middle(before, after), 0);
+            EXPECT_TRUE(read_gif_with_giflib(dir.file("tarnpic.gif")).ok);
+        } else {
+            EXPECT_GT(changed_in_middle(before, after), 1000) << "no notice";
+            EXPECT_TRUE(std::filesystem::is_directory(dir.file("tarnpic.gif")));
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find('~'), std::string::npos) << e.path();
+    }
 }
 
 } // namespace
