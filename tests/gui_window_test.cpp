@@ -6,6 +6,7 @@
 // fresh draw of the whole desktop, so a stale save-under shows.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,9 @@ Window* open_window(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* 
 }
 
 std::string text(const Rect& r) {
-    return "(" + std::to_string(r.x1) + "," + std::to_string(r.y1) + ")-(" + std::to_string(r.x2) + "," +
-           std::to_string(r.y2) + ")";
+    std::ostringstream s;
+    s << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ")";
+    return s.str();
 }
 
 GuiObject* obj(Button* b) { return &b->label.base; }
