@@ -261,6 +261,16 @@ const char* linked_target(const char* path, char (&resolved)[PATH_MAX]) {
     return resolved;
 }
 
+// True when the target exists and is neither a plain file nor a folder: a
+// device or a pipe, which takes the bytes itself. Renaming a temporary file
+// over it would replace the device node instead.
+bool is_device(const char* path) {
+    char host[PATH_MAX];
+    struct stat st;
+    return dosfs_host_path(path, host, sizeof host) && stat(host, &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
+}
+
 // The replacement keeps the permissions of the file it replaces.
 void keep_permissions(const char* target, const char* temp) {
     char host_target[PATH_MAX], host_temp[PATH_MAX];
@@ -292,7 +302,8 @@ bool safe_write_begin(SafeWrite* writer, const char* path) {
     // What DOS would refuse to create is refused before anything is written.
     uint8_t attributes;
     if (dosfs_get_attributes(path, &attributes) && (attributes & (attr_read_only | attr_directory))) return false;
-    if (!dos_create(writer->temp_path, &writer->handle)) return false;
+    writer->direct = is_device(path);
+    if (!dos_create(writer->direct ? writer->target_path : writer->temp_path, &writer->handle)) return false;
     writer->active = true;
     writer->failed = false;
     return true;
@@ -307,6 +318,11 @@ bool safe_write(SafeWrite* writer, const void* data, uint32_t count) {
 bool safe_write_commit(SafeWrite* writer) {
     if (!writer->active) return false;
     writer->active = false;
+    if (writer->direct) {
+        const bool ok = dos_close(writer->handle) && !writer->failed;
+        writer->failed = !ok;
+        return ok;
+    }
     bool ok = !writer->failed && dosfs_commit(writer->handle);
     ok = dos_close(writer->handle) && ok;
     if (ok) keep_permissions(writer->target_path, writer->temp_path);
@@ -321,7 +337,7 @@ void safe_write_abort(SafeWrite* writer) {
     writer->active = false;
     writer->failed = true;
     dos_close(writer->handle);
-    dosfs_delete(writer->temp_path);
+    if (!writer->direct) dosfs_delete(writer->temp_path);
 }
 
 // ---------------------------------------------------------------------------

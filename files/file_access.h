@@ -71,6 +71,7 @@ struct SafeWrite {
     FileHandle handle;
     bool failed;
     bool active; // the temporary file is open
+    bool direct; // the target is a device (/dev/null, a terminal): written in place
     char target_path[vf_path_max + 1];
     char temp_path[vf_path_max + 16];
 };

@@ -2,7 +2,9 @@
 // as files, whole-file load and save, safe rewriting and the path helpers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -214,6 +216,23 @@ TEST_F(AccessTest, SafeWriteThroughALinkReplacesTheLinkedFile) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ogre.mdl"))) << "the link stays a link";
     EXPECT_EQ(read_file(dir.file("mods/ogre.mdl")), "new ogre");
     EXPECT_FALSE(file_exists(dir.file("mods/ogre.mdl.tarn~")));
+}
+
+// A device or a pipe takes the bytes itself: a temporary file renamed over
+// it would replace the device node (as root, /dev/null itself).
+TEST_F(AccessTest, SafeWriteIntoAPipeWritesThePipe) {
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const int reader = open(dir.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(file_save_whole("pipe", "through", 7));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe stays a pipe";
+    char got[16] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    close(reader);
+    EXPECT_FALSE(file_exists(dir.file("pipe.tarn~")));
 }
 
 TEST_F(AccessTest, SafeWriteKeepsThePermissionsOfTheReplacedFile) {
