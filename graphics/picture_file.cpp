@@ -1,5 +1,6 @@
-// Picture output files: a temporary file and a rename for plain targets, the
-// device itself for a device, and the reason of the first failure.
+// Picture output files: written through the safe-write path (a temporary
+// file and a rename; a device takes its bytes itself), buffered, keeping the
+// reason of the first failure.
 #include "graphics/picture_file.h"
 
 #include <sys/stat.h>
@@ -32,7 +33,7 @@ void keep_name(PictureFile* file, const char* path) {
 
 // What stands at the target before anything is created. For a refused
 // target *error is the reason.
-enum class Target { absent_or_plain, device, refused };
+enum class Target { writable, refused };
 
 Target inspect_target(const char* path, int* error) {
     const size_t length = strnlen(path, vf_path_max + 1);
@@ -46,24 +47,24 @@ Target inspect_target(const char* path, int* error) {
         return Target::refused;
     }
     struct stat st;
-    if (stat(host, &st) != 0) return Target::absent_or_plain;
+    if (stat(host, &st) != 0) return Target::writable;
     if (S_ISDIR(st.st_mode)) {
         *error = EISDIR;
         return Target::refused;
     }
-    if (!S_ISREG(st.st_mode)) return Target::device;
+    if (!S_ISREG(st.st_mode)) return Target::writable; // a device
     // DOS refuses to replace a read-only file, whoever runs the program.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         *error = EACCES;
         return Target::refused;
     }
-    return Target::absent_or_plain;
+    return Target::writable;
 }
 
 bool write_out(PictureFile* file, const void* data, uint32_t count) {
     if (count == 0) return true;
     errno = 0;
-    const bool ok = file->direct ? dos_write(file->device, data, count) : safe_write(&file->safe, data, count);
+    const bool ok = safe_write(&file->safe, data, count);
     if (!ok) set_failure(file, errno);
     return ok;
 }
@@ -91,13 +92,7 @@ bool picture_file_begin(PictureFile* file, const char* path) {
         return false;
     }
     errno = 0;
-    if (target == Target::device) {
-        file->direct = 1;
-        if (!dos_create(path, &file->device)) {
-            set_failure(file, errno);
-            return false;
-        }
-    } else if (!safe_write_begin(&file->safe, path)) {
+    if (!safe_write_begin(&file->safe, path)) {
         set_failure(file, errno);
         return false;
     }
@@ -128,12 +123,6 @@ bool picture_file_finish(PictureFile* file) {
     if (!file->open) return false;
     bool ok = !file->failed && write_out(file, file->buffer, file->fill);
     release(file);
-    if (file->direct) {
-        errno = 0;
-        const bool closed = dos_close(file->device);
-        if (ok && !closed) set_failure(file, errno);
-        return ok && closed;
-    }
     if (!ok) {
         safe_write_abort(&file->safe);
         return false;
@@ -150,8 +139,7 @@ void picture_file_abandon(PictureFile* file) {
     if (!file->open) return;
     release(file);
     file->failed = 1;
-    if (file->direct) dos_close(file->device);
-    else safe_write_abort(&file->safe);
+    safe_write_abort(&file->safe);
 }
 
 void picture_file_fail(PictureFile* file, int error) {

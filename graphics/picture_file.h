@@ -20,8 +20,6 @@ constexpr uint32_t picture_failure_max = vf_path_max + 96;
 
 struct PictureFile {
     SafeWrite safe;      // the temporary file of a plain target
-    FileHandle device;   // the target itself when it is a device
-    uint8_t direct;      // writing to `device`
     uint8_t open;        // begun and neither finished nor abandoned
     uint8_t failed;      // something went wrong: nothing more is written
     uint8_t* buffer;     // picture_file_buffer_size bytes while open
