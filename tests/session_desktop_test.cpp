@@ -47,4 +47,15 @@ TEST(SessionDesktop, ThePointerFollowsTheMouseAndOnlyItsPlacesChange) {
     EXPECT_NE(at(a, 300, 200), at(b, 300, 200));
 }
 
+TEST(SessionDesktop, ExitTarnEndsTheRunWithTheFarewell) {
+    ScratchDir dir;
+    write_file(dir.file("TARN.INI"), "quakedir=" + dir.path() + "/id1/\r\n");
+    // "Exit TARN" is the last button of the right toolbar, (W - 50, 2) onwards.
+    write_file(dir.file("script.txt"), "move 630 10\nwait 20\ndown left\nup left\nwait 5000\nshot late.bmp\n");
+    std::string out;
+    ASSERT_EQ(run_command(built_program("tarn") + " --headless --script=script.txt </dev/null", &out), 0) << out;
+    EXPECT_NE(out.find("Happy Quaking!"), std::string::npos) << out;
+    EXPECT_FALSE(file_exists(dir.file("late.bmp"))) << "the run ended at the click";
+}
+
 } // namespace
