@@ -46,7 +46,37 @@ char* break_lines(const char* text, int32_t width) {
 
 } // namespace
 
-Window* notice_show(const char* text) {
+namespace {
+
+// A question keeps what its first button does, and the data it does it with.
+struct NoticeQuestion {
+    Window window;
+    NoticeAnswer on_yes;
+    char* data; // owned
+};
+
+void yes_action(Button* button) {
+    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
+    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(window);
+    // Asked once: a second click before the notice goes does nothing.
+    const NoticeAnswer answer = question->on_yes;
+    question->on_yes = nullptr;
+    if (answer) answer(question->data);
+    window_close_request(window);
+}
+
+void question_destroy(GuiObject* obj) {
+    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(obj);
+    mem_free(question->data);
+    question->data = nullptr;
+    window_destroy(obj);
+}
+
+// Lays out a notice on `window` (a Window record, or one that begins with
+// a Window): the text, broken to fit, above a row of buttons, the first of
+// which runs `first_action`; every other button closes the notice.
+Window* build_notice(Window* window, const char* text, const char* const* labels, int32_t count,
+                     ButtonAction first_action) {
     // Notices name files, which no spelling variant may touch: the text is
     // shown as it is, broken to fit.
     const int32_t widest = screen_width - 4 * margin;
@@ -55,13 +85,15 @@ Window* notice_show(const char* text) {
     if (text_w > widest) text_w = widest;
     const int32_t text_h = text_height(lines);
 
-    const int32_t ok_w = text_width("OK") + 24;
+    int32_t buttons_w = margin * (count - 1);
+    for (int32_t i = 0; i < count; ++i) buttons_w += text_width(labels[i]) + 24;
     int32_t w = text_w + 2 * margin;
+    if (w < buttons_w + 2 * margin) w = buttons_w + 2 * margin;
     if (w < 160) w = 160;
-    // Frame (2 each side), title bar, the text and the button with margins.
+    // Frame (2 each side), title bar, the text and the buttons with margins.
     const int32_t h = 4 + title_bar_height + margin + text_h + margin + button_height + margin;
     const int32_t x1 = (screen_width - w) / 2, y1 = (screen_height - h) / 2;
-    Window* window = window_new(x1, y1, x1 + w - 1, y1 + h - 1, "TARN", picture_help);
+    window_init(window, x1, y1, x1 + w - 1, y1 + h - 1, "TARN", picture_help);
     window->resizable = 0;
     GuiObject* base = &window->base;
     base->on_top = 1;
@@ -74,14 +106,37 @@ Window* notice_show(const char* text) {
     message->base.mouse_transparent = 1;
     add_child_top(&message->base, base);
 
-    const int32_t ok_y = text_y + text_h + margin;
-    Button* ok = button_new((cw - ok_w) / 2, ok_y, (cw - ok_w) / 2 + ok_w - 1, ok_y + button_height - 1, "OK");
-    ok->action = ok_action;
-    add_child_top(&ok->label.base, base);
+    const int32_t button_y = text_y + text_h + margin;
+    int32_t x = (cw - buttons_w) / 2;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t bw = text_width(labels[i]) + 24;
+        Button* button = button_new(x, button_y, x + bw - 1, button_y + button_height - 1, labels[i]);
+        button->action = i == 0 && first_action ? first_action : ok_action;
+        add_child_top(&button->label.base, base);
+        x += bw + margin;
+    }
 
     desktop_add(base);
     refresh_object(base);
     return window;
+}
+
+} // namespace
+
+Window* notice_show(const char* text) {
+    const char* const ok[] = {"OK"};
+    return build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
+}
+
+Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
+                   const char* data) {
+    NoticeQuestion* question = static_cast<NoticeQuestion*>(mem_alloc(sizeof(NoticeQuestion)));
+    const char* const labels[] = {yes_label ? yes_label : "", no_label ? no_label : ""};
+    build_notice(&question->window, text, labels, 2, yes_action);
+    question->window.base.on_destroy = question_destroy;
+    question->on_yes = on_yes;
+    question->data = data ? mem_strdup(data) : nullptr;
+    return &question->window;
 }
 
 Window* notice_show_failure(const char* name, const char* reason) {

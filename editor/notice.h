@@ -1,6 +1,7 @@
 // Notices: a small window titled "TARN" that tells the user about a failure
 // (a file that cannot be read or written), centred on the screen above the
-// other windows, closed by its OK button or its close button.
+// other windows, closed by its OK button or its close button. A question is
+// a notice with two buttons, the first of which does what was asked.
 #pragma once
 
 struct Window;
@@ -10,3 +11,12 @@ struct Window;
 Window* notice_show(const char* text);
 // The same for "name: reason".
 Window* notice_show_failure(const char* name, const char* reason);
+
+// Run by the first button of a question with the question's data.
+using NoticeAnswer = void (*)(const char* data);
+// Opens a question: the text above two buttons labelled yes_label and
+// no_label. The first runs on_yes with the data (the notice keeps a copy
+// until it closes) and closes the notice; the second and the close button
+// only close it. Linked to the desktop and drawn.
+Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
+                   const char* data);
