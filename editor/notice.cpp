@@ -87,8 +87,9 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
     int32_t buttons_w = margin * (count - 1);
     for (int32_t i = 0; i < count; ++i) buttons_w += text_width(labels[i]) + 24;
-    int32_t w = text_w + 2 * margin;
-    if (w < buttons_w + 2 * margin) w = buttons_w + 2 * margin;
+    // The window's frame takes 2 pixels a side from the client area.
+    int32_t w = text_w + 2 * margin + 4;
+    if (w < buttons_w + 2 * margin + 4) w = buttons_w + 2 * margin + 4;
     if (w < 160) w = 160;
     // Frame (2 each side), title bar, the text and the buttons with margins.
     const int32_t h = 4 + title_bar_height + margin + text_h + margin + button_height + margin;
