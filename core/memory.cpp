@@ -1,13 +1,24 @@
 #include "core/memory.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/startup.h"
 #include "platform/console.h"
 #include "platform/host_memory.h"
 
+#ifdef TARN_HEAP_POISONING
+#include <sanitizer/asan_interface.h>
+// The heap's own reads and writes of its headers, free links and block
+// trailers are exempt from the checks that keep every caller out of them.
+#define HEAP_OWN_ACCESS __attribute__((no_sanitize("address")))
+#else
+#define HEAP_OWN_ACCESS
+#endif
+
 uint32_t mem_first_arena = 0;
 uint32_t mem_arena_count = 0;
+void (*mem_fatal_hook)(const char* text) = nullptr;
 
 namespace {
 
@@ -21,28 +32,35 @@ constexpr uint32_t block_sig = 0, block_prev = 2, block_size = 6, block_arena = 
 constexpr uint32_t free_next = 16, free_prev = 20;
 
 const char* const fatal_texts[8] = {
-    "Internal resource unavailable\r\n", "Memory block corrupted\r\n",
-    "Linear memory unavailable\r\n",     "Physical memory unavailable\r\n",
-    "Backing store unavailable\r\n",     "Memory block growing unsupported\r\n",
-    "Handle unavailable\r\n",            "Unknown error code\r\n",
+    "Internal resource unavailable", "Memory block corrupted",
+    "Linear memory unavailable",     "Physical memory unavailable",
+    "Backing store unavailable",     "Memory block growing unsupported",
+    "Handle unavailable",            "Unknown error code",
 };
 
 uint8_t* at(uint32_t address) { return host_window_base() + address; }
 
-uint32_t get32(uint32_t address) {
-    uint32_t v;
-    std::memcpy(&v, at(address), 4);
-    return v;
+// Fields are packed and unaligned: they are read and written byte by byte
+// (little-endian), which also keeps them out of any library copy routine.
+HEAP_OWN_ACCESS uint8_t get8(uint32_t address) { return *at(address); }
+HEAP_OWN_ACCESS void put8(uint32_t address, uint8_t v) { *at(address) = v; }
+HEAP_OWN_ACCESS uint16_t get16(uint32_t address) {
+    const uint8_t* p = at(address);
+    return uint16_t(p[0] | p[1] << 8);
 }
-void put32(uint32_t address, uint32_t v) { std::memcpy(at(address), &v, 4); }
-uint16_t get16(uint32_t address) {
-    uint16_t v;
-    std::memcpy(&v, at(address), 2);
-    return v;
+HEAP_OWN_ACCESS void put16(uint32_t address, uint16_t v) {
+    uint8_t* p = at(address);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
 }
-void put16(uint32_t address, uint16_t v) { std::memcpy(at(address), &v, 2); }
-uint8_t get8(uint32_t address) { return *at(address); }
-void put8(uint32_t address, uint8_t v) { *at(address) = v; }
+HEAP_OWN_ACCESS uint32_t get32(uint32_t address) {
+    const uint8_t* p = at(address);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+HEAP_OWN_ACCESS void put32(uint32_t address, uint32_t v) {
+    uint8_t* p = at(address);
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
 
 bool has_sig(uint32_t address, char a, char b, uint32_t header_size) {
     if (!host_range_in_use(address, header_size)) return false;
@@ -52,8 +70,10 @@ bool is_block(uint32_t b) { return has_sig(b, 'M', 'C', mem_block_header_size); 
 bool is_arena(uint32_t a) { return has_sig(a, 'M', 'B', mem_arena_header_size); }
 
 [[noreturn]] void fatal(uint32_t code) {
+    if (mem_fatal_hook) mem_fatal_hook(fatal_texts[code & 7]);
     con_print("Grrrrrrrrr!!!\r\n\r\nMemory error: ");
     con_print(fatal_texts[code & 7]);
+    con_print("\r\n");
     mem_release_all();
     platform_exit(255);
 }
@@ -61,6 +81,100 @@ bool is_arena(uint32_t a) { return has_sig(a, 'M', 'B', mem_arena_header_size); 
 void check_block(uint32_t b) {
     if (!is_block(b)) fatal(1);
 }
+
+#ifdef TARN_HEAP_POISONING
+// Each block in use ends with a trailer in its redzone: the tracking
+// allocation that stands for it (so the leak checker sees a block that is
+// never released, with the stack that allocated it) and the size the caller
+// asked for. The trackers are also chained, so that the way out of the
+// program can let go of all of them at once. Every link is stored inverted:
+// the leak checker must find no reference to a tracker anywhere, so that
+// each one still live at exit is reported as a leak of its own.
+constexpr uint32_t trailer_tracker = 16, trailer_request = 8; // back from the block's end
+
+struct Tracker {
+    uintptr_t next; // inverted
+    uintptr_t prev; // inverted
+};
+uintptr_t tracker_head = ~uintptr_t(0); // inverted; ~0 is the empty chain
+
+Tracker* reveal(uintptr_t hidden) { return reinterpret_cast<Tracker*>(~hidden); }
+uintptr_t hide(const Tracker* t) { return ~reinterpret_cast<uintptr_t>(t); }
+
+uint32_t block_end(uint32_t b) { return b + mem_block_header_size + get32(b + block_size); }
+
+HEAP_OWN_ACCESS uintptr_t get_pointer(uint32_t address) {
+    uintptr_t v = 0;
+    for (unsigned i = 0; i < sizeof v; ++i) v |= uintptr_t(get8(address + i)) << (8 * i);
+    return v;
+}
+HEAP_OWN_ACCESS void put_pointer(uint32_t address, uintptr_t v) {
+    for (unsigned i = 0; i < sizeof v; ++i) put8(address + i, uint8_t(v >> (8 * i)));
+}
+
+void forget_every_tracker();
+
+// Set once the program is on its way out: blocks still in use then are the
+// program's own exit report to tell, not the leak checker's.
+bool tracking_stopped = false;
+
+// A block just handed out: only the bytes asked for become accessible.
+void poison_in_use(uint32_t b, uint32_t request) {
+    static bool exit_routine_set = false;
+    if (!exit_routine_set) {
+        // An exit through platform_exit (a failure of the platform, or the
+        // end of a run after the program's own leak report) is not a leak.
+        platform_at_exit(forget_every_tracker);
+        exit_routine_set = true;
+    }
+    Tracker* t = nullptr;
+    if (!tracking_stopped) {
+        t = static_cast<Tracker*>(std::malloc(sizeof(Tracker)));
+        if (!t) std::abort();
+        t->next = tracker_head;
+        t->prev = ~uintptr_t(0);
+        if (tracker_head != ~uintptr_t(0)) reveal(tracker_head)->prev = hide(t);
+        tracker_head = hide(t);
+    }
+    const uint32_t end = block_end(b);
+    put_pointer(end - trailer_tracker, hide(t));
+    put32(end - trailer_request, request);
+    ASAN_UNPOISON_MEMORY_REGION(at(b + mem_block_header_size), request);
+}
+
+// A block about to be released: its whole data area goes out of reach.
+void poison_released(uint32_t b) {
+    const uint32_t end = block_end(b);
+    Tracker* t = reveal(get_pointer(end - trailer_tracker));
+    if (t && !tracking_stopped) {
+        if (t->prev != ~uintptr_t(0))
+            reveal(t->prev)->next = t->next;
+        else
+            tracker_head = t->next;
+        if (t->next != ~uintptr_t(0)) reveal(t->next)->prev = t->prev;
+        std::free(t);
+    }
+    ASAN_POISON_MEMORY_REGION(at(b + mem_block_header_size), end - b - mem_block_header_size);
+}
+
+uint32_t requested_size(uint32_t b) { return get32(block_end(b) - trailer_request); }
+
+void forget_every_tracker() {
+    tracking_stopped = true;
+    while (tracker_head != ~uintptr_t(0)) {
+        Tracker* t = reveal(tracker_head);
+        tracker_head = t->next;
+        std::free(t);
+    }
+}
+
+void poison_arena(uint32_t a, uint32_t size) { ASAN_POISON_MEMORY_REGION(at(a), size); }
+#else
+void poison_in_use(uint32_t, uint32_t) {}
+void poison_released(uint32_t) {}
+void forget_every_tracker() {}
+void poison_arena(uint32_t, uint32_t) {}
+#endif
 
 uint32_t new_arena(uint32_t request) {
     const uint64_t data = request > mem_min_arena_data ? request : mem_min_arena_data;
@@ -90,6 +204,7 @@ uint32_t new_arena(uint32_t request) {
     put8(b + block_free, 1);
     put32(b + free_next, 0);
     put32(b + free_prev, 0);
+    poison_arena(a, size);
     return a;
 }
 
@@ -113,6 +228,7 @@ uint32_t host_handle_of(uint32_t arena) {
     return uint32_t(get16(arena + arena_handle_hi)) << 16 | get16(arena + arena_handle_lo);
 }
 
+
 } // namespace
 
 void* mem_alloc(uint32_t size) {
@@ -121,8 +237,9 @@ void* mem_alloc(uint32_t size) {
     // Records hold 32- and 64-bit fields, which C++ requires to be aligned:
     // sizes in steps of 8 keep every data area on an 8-byte boundary (the
     // first block's data starts 48 bytes into a page-aligned arena).
-    if (size > 0xFFFFFFF8u) fatal(2);
-    size = (size + 7) & ~7u;
+    if (size > 0xFFFFFFF8u - mem_redzone_size) fatal(2);
+    const uint32_t request = size;
+    size = ((size + 7) & ~7u) + mem_redzone_size;
     if (mem_first_arena == 0) mem_first_arena = new_arena(size);
 
     uint32_t arena = mem_first_arena;
@@ -176,6 +293,7 @@ void* mem_alloc(uint32_t size) {
         if (next) put32(next + free_prev, n);
     }
     put8(b + block_free, 0);
+    poison_in_use(b, request);
     return at(b + mem_block_header_size);
 }
 
@@ -188,6 +306,7 @@ void mem_free(void* pointer) {
     // second time would make the list run in a circle and the next search
     // of it would never end.
     if (get8(b + block_free) != 0) fatal(1);
+    poison_released(b);
     put8(b + block_free, 1);
     const uint32_t arena = get32(b + block_arena);
     if (!is_arena(arena)) fatal(1);
@@ -243,6 +362,9 @@ uint32_t mem_block_size(const void* pointer) {
     const uint32_t b = block_of(pointer);
     if (!b) fatal(1);
     check_block(b);
+#ifdef TARN_HEAP_POISONING
+    if (get8(b + block_free) == 0) return requested_size(b);
+#endif
     return get32(b + block_size);
 }
 
@@ -254,6 +376,9 @@ bool mem_is_block(const void* pointer) {
 bool mem_all_released() { return mem_first_arena == 0 && mem_arena_count == 0; }
 
 bool mem_release_all() {
+    // The program is on its way out and has made its own report of blocks
+    // never released: the leak checker need not tell them again.
+    forget_every_tracker();
     uint32_t arena = mem_first_arena;
     while (arena) {
         if (!is_arena(arena)) return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,11 +12,20 @@
 
 namespace {
 
-uint32_t arena_data_size(uint32_t arena) {
-    uint32_t size;
-    std::memcpy(&size, host_window_base() + arena + 6, 4);
-    return size;
+// The tests look into the heap's headers, which a sanitizer build keeps out
+// of every caller's reach.
+#ifdef TARN_HEAP_POISONING
+#define HEADER_ACCESS __attribute__((no_sanitize("address")))
+#else
+#define HEADER_ACCESS
+#endif
+
+HEADER_ACCESS uint32_t arena_data_size(uint32_t arena) {
+    const uint8_t* p = host_window_base() + arena + 6;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+
+HEADER_ACCESS void damage_header(char* data) { data[-16] = 'X'; }
 
 class MemoryTest : public ::testing::Test {
 protected:
@@ -63,7 +73,7 @@ TEST_F(MemoryTest, LargeRequestGetsAnArenaOfItsOwnSizeThatGoesBackAtOnce) {
     const uint32_t big = 0x3FFD0 + 5000;
     void* p = mem_alloc(big);
     EXPECT_EQ(mem_arena_count, 1u);
-    EXPECT_EQ(arena_data_size(mem_first_arena), big + 0x30u - 32u);
+    EXPECT_EQ(arena_data_size(mem_first_arena), big + mem_redzone_size + 0x30u - 32u);
     EXPECT_EQ(mem_block_size(p), big);
     std::memset(p, 0xAB, big);
     mem_free(p);
@@ -163,7 +173,7 @@ TEST_F(MemoryDeathTest, DamageIsFatalWithTheCorruptionText) {
         {
             dup2(2, 1);
             char* p = static_cast<char*>(mem_alloc(32));
-            p[-16] = 'X';
+            damage_header(p);
             mem_free(p);
         },
         corrupted, "Memory block corrupted");
@@ -198,5 +208,108 @@ TEST_F(MemoryDeathTest, RequestsTheHeapCannotHoldAreFatalNotShortened) {
         },
         refused, "Memory error: Linear memory unavailable");
 }
+
+} // namespace
+
+namespace {
+
+// A fatal heap error goes to the hook first, while the faulty call is still
+// on the stack.
+void report_and_stop(const char* text) {
+    std::fprintf(stderr, "hook saw: %s\n", text);
+    std::_Exit(7);
+}
+
+TEST_F(MemoryDeathTest, FatalErrorsGoToTheHookFirst) {
+    EXPECT_EXIT(
+        {
+            mem_fatal_hook = report_and_stop;
+            char* p = static_cast<char*>(mem_alloc(32));
+            mem_free(p + 8);
+        },
+        ::testing::ExitedWithCode(7), "hook saw: Memory block corrupted");
+}
+
+#ifdef TARN_HEAP_POISONING
+// With AddressSanitizer, every byte of the arenas that no caller was given
+// is out of reach: a step past a block, into the next block's header or
+// into a released block is reported where it happens.
+struct PoisonCase {
+    const char* what;
+    void (*fault)();
+};
+
+volatile uint8_t sink;
+
+const PoisonCase poison_cases[] = {
+    {"writing one byte past a block",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(24));
+         mem_alloc(24);
+         p[24] = 1;
+     }},
+    {"reading one byte past a block of an odd size",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(13));
+         sink = p[13];
+     }},
+    {"reading the header of the block after it",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(40));
+         mem_alloc(40);
+         sink = p[40 + mem_redzone_size + 2];
+     }},
+    {"reading its own header",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(40));
+         sink = p[-16];
+     }},
+    {"reading a block after its release",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(64));
+         mem_alloc(8);
+         mem_free(p);
+         sink = p[30];
+     }},
+    {"writing past the last block of an arena",
+     [] {
+         auto* p = static_cast<uint8_t*>(mem_alloc(mem_min_arena_data + 64));
+         p[mem_min_arena_data + 64] = 1;
+     }},
+};
+
+TEST_F(MemoryDeathTest, TouchingBytesNoCallerWasGivenIsReported) {
+    for (const PoisonCase& c : poison_cases)
+        EXPECT_DEATH(c.fault(), "AddressSanitizer: use-after-poison") << c.what;
+}
+
+TEST_F(MemoryTest, BlocksStayUsableToTheLastByteAskedFor) {
+    for (uint32_t size : {1u, 8u, 13u, 16u, 100u, 4097u}) {
+        auto* p = static_cast<uint8_t*>(mem_alloc(size));
+        std::memset(p, 0x5A, size);
+        EXPECT_EQ(mem_block_size(p), size < 8 ? 8u : size);
+        std::memset(p, 0x33, mem_block_size(p));
+        mem_free(p);
+    }
+}
+
+// A block never released is a leak the leak checker tells, with the stack
+// that allocated it.
+TEST_F(MemoryDeathTest, ABlockNeverReleasedIsReportedAsALeak) {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    if (options && std::strstr(options, "detect_leaks=0")) GTEST_SKIP() << "leak checking is off";
+    EXPECT_EXIT(
+        {
+            mem_alloc(77);
+            std::exit(0);
+        },
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+        "LeakSanitizer: detected memory leaks");
+}
+#else
+TEST(MemoryPoisoning, NeedsAnAddressSanitizerBuild) {
+    GTEST_SKIP() << "heap poisoning is part of the sanitizer build only";
+}
+#endif
 
 } // namespace
