@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "devices/video.h"
+#include "editor/browser.h"
 #include "editor/file_types.h"
 #include "editor/notice.h"
 #include "editor/status_panel.h"
@@ -27,7 +28,7 @@ void exit_action(Button*) { request_quit(); }
 // The main menu: two small toolbars of icon buttons. Only "File browser"
 // and "Exit TARN" do something; the others are shown disabled.
 void make_main_menu(ToolbarEntry* left, ToolbarEntry* right) {
-    left[0] = toolbar_icon_entry(picture_browser, nullptr, "File browser");
+    left[0] = toolbar_icon_entry(picture_browser, browser_open, "File browser");
     left[1] = toolbar_icon_entry(picture_new_model, nullptr, "New model", toolbar_disabled);
     left[2] = toolbar_end_entry();
     right[0] = toolbar_icon_entry(picture_preferences, nullptr, "Preferences", toolbar_disabled);

@@ -1,0 +1,84 @@
+// The file browser: a window with a row of buttons at the top, the tree of
+// "Your computer", its drives, directories and PAK archives on the left,
+// and on the right the files of what the tree has selected, each with the
+// picture of its type. Files open by "Open" or a double click, and can be
+// dragged (onto the desktop, to open them there). "Refresh" reads the
+// selected directory again; "Delete" moves the selected file to the
+// desktop's trash after asking. Directories are read when a node is first
+// opened, and the file list on every release of a button in the tree.
+#pragma once
+#include <cstdint>
+
+#include "graphics/image.h"
+#include "gui/listbox.h"
+#include "gui/window.h"
+
+struct Button;
+struct Splitter;
+struct Toolbar;
+struct TreeNode;
+struct TreeView;
+
+// One file of the list.
+struct FileListItem {
+    const Image* picture; // a built-in picture (file_picture); not owned
+    char* name;           // owned
+};
+
+// The list of files: a ListBox whose rows are the items.
+struct FileList {
+    ListBox list;
+    char* pattern;       // owned: the directory, "\" and "*.*"; null while empty
+    FileListItem* items; // owned with the names; ends with a record whose name is null
+    const char** names;  // owned: the items' names in row order, then null (the rows of the ListBox)
+    uint8_t in_archive;  // the pattern's directory is a PAK archive
+    uint8_t drag_refused; // the held button's drag could not start (its picture did not decode)
+};
+
+struct BrowserWindow {
+    Window window;
+    Toolbar* toolbar;
+    TreeView* tree;
+    FileList* file_list;
+    Splitter* splitter;
+};
+
+// The toolbar's buttons, in the order of its table.
+enum : int32_t {
+    browser_button_refresh = 0,
+    browser_button_open = 1,
+    browser_button_delete = 2,
+    browser_button_new_pak = 3,
+    browser_button_compact_pak = 4,
+};
+
+// The main menu's "File browser": a new browser window on the desktop.
+void browser_open(Button* button);
+// The same, giving the window: made at the cascade position with half the
+// screen's size, linked to the desktop, drawn, and its tree opened along
+// the game directory's progs folder.
+BrowserWindow* browser_new();
+
+// A tree node for a path ("C:", "C:\QUAKE", "C:\QUAKE\id1\pak0.pak"); null
+// makes the root, "Your computer". The node is expandable and reads its
+// children on demand.
+TreeNode* browser_node_new(const char* path);
+// The nodes' on_expand: the drives under the root, the directories and
+// archives of a directory. Shows the busy pointer while the disk is read.
+void browser_expand_node(TreeNode* node);
+// Opens the tree along the path (a path on a drive, "\" or "/" between
+// its parts, letter case ignored) as far as its nodes go.
+void browser_expand_path(TreeView* tree, const char* path);
+// Shows the plain files of a directory, or the entries of a PAK archive,
+// the last found first; null empties the list. Nothing is selected.
+void browser_fill_list(FileList* list, const char* directory);
+// Opens the current file of the list by its type.
+void browser_open_selected(BrowserWindow* browser);
+// "Refresh": reads the directory selected in the tree again, its
+// subdirectories and its files, keeping the nodes and the file that are
+// still there (and selected).
+void browser_refresh(BrowserWindow* browser);
+// The full path of the list's current file (a new string), or null.
+char* browser_selected_path(const BrowserWindow* browser);
+// The browser window an object belongs to, or null.
+BrowserWindow* browser_of(GuiObject* obj);

@@ -1,0 +1,659 @@
+// The file browser in scripted sessions: the tree of "Your computer" with
+// its drives opened down to the game directory's progs folder, PAK archives
+// as leaves whose entries fill the list, the list's files with their
+// pictures in reverse search order, "Open" and "Delete" enabled by what is
+// selected, opening and dragging files onto the desktop, "Refresh", and
+// "Delete" moving a file to the trash only after the question.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "devices/keyboard_mouse.h"
+#include "editor/browser.h"
+#include "editor/file_types.h"
+#include "files/file_access.h"
+#include "files/pak.h"
+#include "files/settings.h"
+#include "graphics/font.h"
+#include "gui/button.h"
+#include "gui/drag_drop.h"
+#include "gui/gui_object.h"
+#include "gui/label.h"
+#include "gui/pictures.h"
+#include "gui/scrollbar.h"
+#include "gui/splitter.h"
+#include "gui/toolbar.h"
+#include "gui/tree_view.h"
+#include "gui/window.h"
+#include "model/model.h"
+#include "platform/dos_files.h"
+#include "support/gui_session.h"
+#include "support/mdl_builder.h"
+#include "support/pak_builder.h"
+#include "support/picture_files.h"
+
+namespace {
+
+// Sets (or, with null, unsets) an environment variable for one test.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvOverride() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string str(int32_t v) { return std::to_string(v); }
+
+// A click that waits out the double-click time, so the next press starts
+// afresh.
+std::string click_at(int32_t x, int32_t y) {
+    return "move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 300";
+}
+
+void collect(GuiObject* obj, std::vector<GuiObject*>* out) {
+    out->push_back(obj);
+    for (GuiObject* c = obj->first_child; c; c = c->next_sibling) collect(c, out);
+}
+
+std::vector<Window*> windows_titled(const std::string& part) {
+    std::vector<Window*> found;
+    if (!desktop) return found;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
+        if (o->on_event != window_event && !browser_of(o)) continue;
+        Window* w = reinterpret_cast<Window*>(o);
+        if (w->title_label && w->title_label->text &&
+            std::string(w->title_label->text).find(part) != std::string::npos)
+            found.push_back(w);
+    }
+    return found;
+}
+
+std::vector<BrowserWindow*> browsers() {
+    std::vector<BrowserWindow*> found;
+    if (!desktop) return found;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
+        if (browser_of(o) == reinterpret_cast<BrowserWindow*>(o)) found.push_back(browser_of(o));
+    return found;
+}
+
+// The texts of the notices on the desktop ("TARN" windows), in order.
+std::vector<std::string> notice_texts() {
+    std::vector<std::string> texts;
+    for (Window* w : windows_titled("TARN")) {
+        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
+            const Label* label = reinterpret_cast<const Label*>(c);
+            if (c != w->title_bar && c->mouse_transparent && label->text) texts.push_back(label->text);
+        }
+    }
+    return texts;
+}
+
+// The button of a notice with the label, or null.
+Button* notice_button(const std::string& text) {
+    for (Window* w : windows_titled("TARN"))
+        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
+            Button* b = reinterpret_cast<Button*>(c);
+            if (c != w->title_bar && !c->mouse_transparent && b->label.text && text == b->label.text) return b;
+        }
+    return nullptr;
+}
+
+std::string centre_click(const GuiObject* obj) {
+    return click_at((obj->outer.x1 + obj->outer.x2) / 2, (obj->outer.y1 + obj->outer.y2) / 2);
+}
+
+TreeNode* node_with_path(TreeNode* node, const std::string& path) {
+    for (; node; node = node->next) {
+        if (node->data && path == static_cast<const char*>(node->data)) return node;
+        if (TreeNode* found = node_with_path(node->first_child, path)) return found;
+    }
+    return nullptr;
+}
+
+int32_t row_of(const TreeNode* node, int32_t* depth) {
+    int32_t row = 0;
+    *depth = 0;
+    for (const TreeNode* n = node; n->parent; n = n->parent) {
+        ++*depth;
+        row += 1;
+        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
+    }
+    return row;
+}
+
+// Scrolls the object's vertical bar so that the content line at y (from
+// the content top) is in view; returns its screen y.
+int32_t bring_into_view(GuiObject* obj, int32_t y, int32_t height) {
+    const int32_t view = obj->client.y2 - obj->client.y1 + 1;
+    if (obj->vscrollbar && (y < obj->scroll_y || y + height > obj->scroll_y + view))
+        scrollbar_step(reinterpret_cast<Scrollbar*>(obj->vscrollbar), y - view / 2 - obj->scroll_y);
+    return obj->client.y1 + y - obj->scroll_y;
+}
+
+// A press on the node's text (which selects it and fills the list).
+std::string click_node(TreeView* tree, const TreeNode* node) {
+    int32_t depth = 0;
+    const int32_t row = row_of(node, &depth);
+    const int32_t y = bring_into_view(&tree->base, row * font_height, font_height);
+    return click_at(tree->base.client.x1 + depth * tree_indent + tree_indent + 14, y + font_height / 2);
+}
+
+int32_t row_named(const FileList* list, const std::string& name) {
+    for (int32_t row = 0; row < list->list.count; ++row)
+        if (name == list->items[row].name) return row;
+    return -1;
+}
+
+// The screen point in the middle of a row's text.
+void row_point(FileList* list, int32_t row, int32_t* x, int32_t* y) {
+    GuiObject* obj = &list->list.base;
+    *y = bring_into_view(obj, row * listbox_row_height, listbox_row_height) + listbox_row_height / 2;
+    *x = obj->client.x1 + 20;
+}
+
+std::string click_file(FileList* list, const std::string& name) {
+    int32_t x, y;
+    row_point(list, row_named(list, name), &x, &y);
+    return click_at(x, y);
+}
+
+std::string click_button(BrowserWindow* browser, int32_t index) {
+    return centre_click(&browser->toolbar->buttons[index]->label.base);
+}
+
+bool enabled(BrowserWindow* browser, int32_t index) { return browser->toolbar->buttons[index]->enabled != 0; }
+
+std::vector<std::string> list_names(const FileList* list) {
+    std::vector<std::string> names;
+    for (int32_t row = 0; row < list->list.count; ++row) names.push_back(list->items[row].name);
+    return names;
+}
+
+// The names the file layer's search finds for a pattern, in its order.
+std::vector<std::string> search(const std::string& pattern, uint8_t mask) {
+    std::vector<std::string> names;
+    char* name = nullptr;
+    uint8_t attribute = 0;
+    for (bool more = find_first(pattern.c_str(), mask, &name, &attribute); more; more = find_next(&name, &attribute)) {
+        names.push_back(name);
+        mem_free(name);
+    }
+    return names;
+}
+
+std::string dos_path(const std::string& host) {
+    char out[512];
+    EXPECT_TRUE(dosfs_drive_path(host.c_str(), out, sizeof out)) << host;
+    return out;
+}
+
+// Model windows come with a later part of the program; a stand-in opens a
+// plain window named after the model's path and records the openings.
+std::vector<std::string> models_opened;
+GuiObject* stand_in_model_window(Model* model, const char* path) {
+    models_opened.push_back(path);
+    destroy_model(model);
+    std::string caption = "Model ";
+    caption += path;
+    // Out of the browser's way, in the bottom right corner.
+    Window* w = window_new(500, 380, 620, 460, caption.c_str(), picture_model_window);
+    desktop_add(&w->base);
+    refresh_object(&w->base);
+    return &w->base;
+}
+
+// A home directory with the game directory in it:
+//   home/quake/id1/progs/  player.mdl, notes.txt, wall.pcx, sky.bmp, help.lmp
+//   home/quake/id1/gfx/    (empty)
+//   home/quake/id1/pak0.pak  progs/box.mdl, gfx/pic.lmp, gfx/broken.lmp
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::canonical(scratch.path()).string();
+        home = root + "/home";
+        game = home + "/quake/id1";
+        std::filesystem::create_directories(game + "/progs");
+        std::filesystem::create_directories(game + "/gfx");
+        write_file(game + "/progs/player.mdl", small_model().bytes());
+        write_file(game + "/progs/notes.txt", "notes");
+        write_file(game + "/progs/wall.pcx", pcx_bytes(2, 2, {1, 2, 3, 4}));
+        write_file(game + "/progs/sky.bmp", bmp8_bytes(2, 2, {5, 6, 7, 8}));
+        write_file(game + "/progs/help.lmp", lmp_bytes(3, 2, {1, 2, 3, 4, 5, 255}));
+        write_file(game + "/pak0.pak", pak_bytes({{"progs/box.mdl", small_model().bytes()},
+                                                  {"gfx/pic.lmp", lmp_bytes(2, 1, {9, 10})},
+                                                  {"gfx/broken.lmp", "\x05\x00"}}));
+        home_override = std::make_unique<EnvOverride>("HOME", home.c_str());
+        data_override = std::make_unique<EnvOverride>("XDG_DATA_HOME", (root + "/data").c_str());
+        lfn_available = 1;
+        quakedir = mem_strdup((game + "/").c_str());
+        vhandle_table_create();
+        models_opened.clear();
+        open_model_window = stand_in_model_window;
+    }
+    void TearDown() override {
+        open_model_window = nullptr;
+        files_shutdown();
+        find_close();
+        mem_free(quakedir);
+        quakedir = nullptr;
+        lfn_available = 0;
+        data_override.reset();
+        home_override.reset();
+        EXPECT_EQ(dosfs_handles_in_use(), 0);
+        EXPECT_TRUE(mem_all_released());
+    }
+
+    // Opens a browser through the main menu's "File browser".
+    BrowserWindow* open_browser(GuiSession& session) {
+        session.play(click_at(58 + 8, 10));
+        const std::vector<BrowserWindow*> all = browsers();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? nullptr : all.back();
+    }
+    // Selects the node of a host path in the tree.
+    void select_folder(GuiSession& session, BrowserWindow* browser, const std::string& host) {
+        TreeNode* node = node_with_path(browser->tree->root, dos_path(host));
+        ASSERT_NE(node, nullptr) << host;
+        session.play(click_node(browser->tree, node));
+        ASSERT_EQ(browser->tree->selected, node) << host;
+    }
+
+    ScratchDir scratch;
+    std::string root, home, game;
+    std::unique_ptr<EnvOverride> home_override, data_override;
+};
+
+TEST_F(BrowserTest, ANewBrowserShowsTheDrivesAndOpensDownToTheProgsFolder) {
+    // With the game directory inside the home directory the way goes
+    // through H:; elsewhere through C:.
+    for (const bool in_home : {true, false}) {
+        SCOPED_TRACE(in_home ? "in the home directory" : "outside it");
+        if (!in_home) {
+            std::filesystem::create_directories(root + "/other/id1/progs");
+            mem_free(quakedir);
+            quakedir = mem_strdup((root + "/other/id1/").c_str());
+        }
+        GuiSession session(0, true);
+        BrowserWindow* browser = open_browser(session);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_STREQ(browser->window.title_label->text, "Browser");
+        const Rect& r = browser->window.base.outer;
+        EXPECT_EQ(r.x2 - r.x1, 320);
+        EXPECT_EQ(r.y2 - r.y1, 240);
+
+        TreeNode* top = browser->tree->root;
+        ASSERT_NE(top, nullptr);
+        EXPECT_STREQ(top->text, "Your computer");
+        EXPECT_EQ(top->icon, picture_computer);
+        EXPECT_TRUE(top->expanded);
+        EXPECT_EQ(browser->tree->selected, top) << "the root stays selected";
+        TreeNode* c = top->first_child;
+        ASSERT_NE(c, nullptr);
+        TreeNode* h = c->next;
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->next, nullptr);
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        std::string short_host(host);
+        short_host = short_host.substr(0, short_host.find('.'));
+        EXPECT_EQ(std::string(c->text), short_host + " (C:)");
+        EXPECT_STREQ(static_cast<const char*>(c->data), "C:");
+        EXPECT_STREQ(h->text, "Home (H:)");
+        EXPECT_STREQ(static_cast<const char*>(h->data), "H:");
+        EXPECT_EQ(c->icon, picture_drive);
+        EXPECT_EQ(h->icon, picture_drive);
+
+        const std::string game_dir = in_home ? game : root + "/other/id1";
+        const std::string progs = dos_path(game_dir) + "\\progs";
+        EXPECT_EQ(progs.substr(0, 2), in_home ? "H:" : "C:");
+        EXPECT_EQ(in_home ? h->expanded : c->expanded, 1);
+        EXPECT_EQ(in_home ? c->expanded : h->expanded, 0) << "the other drive stays shut";
+        TreeNode* progs_node = node_with_path(top, progs);
+        ASSERT_NE(progs_node, nullptr) << progs;
+        for (TreeNode* n = progs_node->parent; n; n = n->parent) EXPECT_TRUE(n->expanded) << n->text;
+        // progs holds no directory: it shows no box.
+        EXPECT_FALSE(progs_node->expandable);
+        EXPECT_STREQ(progs_node->text, "progs");
+        EXPECT_EQ(progs_node->icon, picture_folder_closed);
+        EXPECT_EQ(progs_node->icon_selected, picture_folder_open);
+        // The tree was read with the busy pointer, and gave the arrow back.
+        EXPECT_EQ(pointer_shape, &pointer_shape_arrow);
+        EXPECT_FALSE(enabled(browser, browser_button_open));
+        EXPECT_FALSE(enabled(browser, browser_button_delete));
+        EXPECT_TRUE(enabled(browser, browser_button_refresh));
+        EXPECT_TRUE(enabled(browser, browser_button_new_pak));
+        EXPECT_FALSE(enabled(browser, browser_button_compact_pak));
+        if (in_home) {
+            if (const char* folder = std::getenv("TARN_BROWSER_PICTURES")) {
+                select_folder(session, browser, game + "/progs");
+                session.play(click_file(browser->file_list, "player.mdl"));
+                session.save(std::string(folder) + "/browser.bmp");
+            }
+        }
+    }
+}
+
+TEST_F(BrowserTest, TheListShowsTheSelectedFoldersFilesAndOpenFollowsTheirType) {
+    write_file(game + "/progs/gfx.wad", "WAD2");
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    FileList* list = browser->file_list;
+    EXPECT_EQ(list->list.count, 0) << "the root is selected: no files";
+
+    select_folder(session, browser, game + "/progs");
+    // The files, not the directories, the last found first.
+    std::vector<std::string> expected = search(dos_path(game + "/progs") + "\\*.*", 0);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(list_names(list), expected);
+    EXPECT_EQ(list->list.count, 6);
+    EXPECT_EQ(list->list.current, -1);
+    EXPECT_STREQ(list->pattern, (dos_path(game + "/progs") + "\\*.*").c_str());
+    EXPECT_EQ(list->items[row_named(list, "player.mdl")].picture, picture_file_model);
+    EXPECT_EQ(list->items[row_named(list, "notes.txt")].picture, picture_file_text);
+
+    const struct {
+        const char* name;
+        bool openable;
+    } files[] = {
+        {"player.mdl", true}, {"notes.txt", false}, {"wall.pcx", true}, {"gfx.wad", false},
+        {"sky.bmp", true},    {"help.lmp", true},
+    };
+    for (const auto& f : files) {
+        session.play(click_file(list, f.name));
+        EXPECT_EQ(list->list.current, row_named(list, f.name)) << f.name;
+        EXPECT_EQ(enabled(browser, browser_button_open), f.openable) << f.name;
+        EXPECT_TRUE(enabled(browser, browser_button_delete)) << f.name;
+    }
+    // "Open" on a file that cannot be opened does nothing: it stays disabled.
+    session.play(click_file(list, "gfx.wad") + "\n" + click_button(browser, browser_button_open));
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_EQ(windows_titled("Model").size(), 0u);
+
+    // "Open" on the model opens it.
+    session.play(click_file(list, "player.mdl") + "\n" + click_button(browser, browser_button_open));
+    ASSERT_EQ(models_opened.size(), 1u);
+    EXPECT_EQ(models_opened[0], dos_path(game + "/progs") + "\\player.mdl");
+
+    // Selecting the root again empties the list and disables both.
+    session.play(click_node(browser->tree, browser->tree->root));
+    EXPECT_EQ(list->list.count, 0);
+    EXPECT_EQ(list->pattern, nullptr);
+    EXPECT_FALSE(enabled(browser, browser_button_open));
+    EXPECT_FALSE(enabled(browser, browser_button_delete));
+}
+
+TEST_F(BrowserTest, APakArchiveIsALeafWhoseEntriesOpenFromTheList) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    const std::string pak = dos_path(game) + "\\pak0.pak";
+    TreeNode* id1 = node_with_path(browser->tree->root, dos_path(game));
+    TreeNode* archive = node_with_path(browser->tree->root, pak);
+    ASSERT_NE(id1, nullptr);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(id1->expandable) << "a folder with an archive has a box";
+    EXPECT_FALSE(archive->expandable) << "an archive is a leaf";
+    EXPECT_EQ(archive->icon, picture_archive_closed);
+    EXPECT_EQ(archive->icon_selected, picture_archive_open);
+    // gfx is empty: no box either.
+    TreeNode* gfx = node_with_path(browser->tree->root, dos_path(game + "/gfx"));
+    ASSERT_NE(gfx, nullptr);
+    EXPECT_FALSE(gfx->expandable);
+    // The folder's own list shows the archive with the same picture.
+    select_folder(session, browser, game);
+    FileList* list = browser->file_list;
+    ASSERT_GE(row_named(list, "pak0.pak"), 0);
+    EXPECT_EQ(list->items[row_named(list, "pak0.pak")].picture, picture_archive_closed);
+
+    // Selected, the archive lists its entries in the order they lie in it.
+    session.play(click_node(browser->tree, archive));
+    ASSERT_EQ(browser->tree->selected, archive);
+    EXPECT_EQ(list_names(list), (std::vector<std::string>{"progs/box.mdl", "gfx/pic.lmp", "gfx/broken.lmp"}));
+    EXPECT_EQ(list->items[0].picture, picture_file_model);
+    EXPECT_EQ(list->items[1].picture, picture_file_lump);
+
+    // An entry of an archive opens, but cannot be deleted.
+    session.play(click_file(list, "progs/box.mdl"));
+    EXPECT_TRUE(enabled(browser, browser_button_open));
+    EXPECT_FALSE(enabled(browser, browser_button_delete));
+    session.play(click_button(browser, browser_button_delete));
+    EXPECT_TRUE(notice_texts().empty());
+    session.play(click_button(browser, browser_button_open));
+    ASSERT_EQ(models_opened.size(), 1u);
+    EXPECT_EQ(models_opened[0], pak + "\\progs/box.mdl");
+
+    // An entry that does not load tells why; a double click does what
+    // "Open" does.
+    int32_t x, y;
+    session.play(click_file(list, "progs/box.mdl"));
+    row_point(list, row_named(list, "progs/box.mdl"), &x, &y);
+    session.play("move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 30\ndown left\nup left\nwait 300");
+    EXPECT_EQ(models_opened.size(), 2u);
+}
+
+TEST_F(BrowserTest, FilesDroppedOnTheDesktopOpenByTheirType) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game + "/progs");
+    FileList* list = browser->file_list;
+    const struct {
+        const char* name;
+        const char* window; // the caption of the window the drop opens; null: none
+        int32_t width, height; // of the picture shown
+    } drops[] = {
+        {"player.mdl", "Model ", 0, 0},
+        {"notes.txt", nullptr, 0, 0},
+    };
+    for (const auto& d : drops) {
+        SCOPED_TRACE(d.name);
+        const size_t windows_before = windows_titled("").size();
+        int32_t x, y;
+        row_point(list, row_named(list, d.name), &x, &y);
+        session.play("move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nmove " + str(x + 3) + " " + str(y) +
+                     "\nwait 14\nmove 500 400\nwait 14\nup left\nwait 300");
+        EXPECT_FALSE(drag_state.active);
+        const std::vector<Window*> all = windows_titled("");
+        if (!d.window) {
+            EXPECT_EQ(all.size(), windows_before);
+            continue;
+        }
+        ASSERT_EQ(all.size(), windows_before + 1);
+        Window* opened = windows_titled("").back();
+        const std::string caption = opened->title_label->text;
+        if (std::string(d.window) == "Image Viewer") EXPECT_EQ(caption, d.window);
+        else EXPECT_NE(caption.find(d.window), std::string::npos) << caption;
+        if (d.width) {
+            // The viewer's default size fits the picture.
+            EXPECT_EQ(opened->base.outer.x2 - opened->base.outer.x1 + 1 >= d.width + 5, true);
+        }
+        window_close_request(opened);
+        session.passes(2);
+    }
+    EXPECT_EQ(models_opened.size(), 1u);
+    EXPECT_TRUE(notice_texts().empty());
+}
+
+TEST_F(BrowserTest, RefreshReadsTheFolderAgainAndKeepsWhatIsStillThere) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game + "/progs");
+    FileList* list = browser->file_list;
+    TreeNode* progs = browser->tree->selected;
+    session.play(click_file(list, "player.mdl"));
+    ASSERT_TRUE(enabled(browser, browser_button_open));
+
+    // New files and a new folder appear; the selection moves with its file.
+    write_file(game + "/progs/a_new.mdl", "x");
+    write_file(game + "/progs/z_new.txt", "x");
+    std::filesystem::create_directories(game + "/progs/sounds");
+    std::filesystem::remove(game + "/progs/notes.txt");
+    session.play(click_button(browser, browser_button_refresh));
+    std::vector<std::string> expected = search(dos_path(game + "/progs") + "\\*.*", 0);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(list_names(list), expected);
+    EXPECT_EQ(row_named(list, "notes.txt"), -1);
+    ASSERT_GE(row_named(list, "a_new.mdl"), 0);
+    EXPECT_EQ(list->list.current, row_named(list, "player.mdl"));
+    EXPECT_TRUE(enabled(browser, browser_button_open));
+    EXPECT_TRUE(progs->expandable) << "progs has a folder now";
+    EXPECT_EQ(browser->tree->selected, progs);
+
+    // The selected file gone: nothing is selected, and both are disabled.
+    std::filesystem::remove(game + "/progs/player.mdl");
+    session.play(click_button(browser, browser_button_refresh));
+    EXPECT_EQ(list->list.current, -1);
+    EXPECT_FALSE(enabled(browser, browser_button_open));
+    EXPECT_FALSE(enabled(browser, browser_button_delete));
+
+    // On an opened folder the children still there keep their nodes (and
+    // what is open under them); new ones come, gone ones go.
+    TreeNode* id1 = node_with_path(browser->tree->root, dos_path(game));
+    ASSERT_NE(id1, nullptr);
+    TreeNode* kept = node_with_path(browser->tree->root, dos_path(game + "/progs"));
+    std::filesystem::create_directories(game + "/maps");
+    std::filesystem::remove_all(game + "/gfx");
+    select_folder(session, browser, game);
+    const int32_t rows_before = browser->tree->root->rows;
+    session.play(click_button(browser, browser_button_refresh));
+    EXPECT_EQ(node_with_path(browser->tree->root, dos_path(game + "/progs")), kept);
+    EXPECT_EQ(node_with_path(browser->tree->root, dos_path(game + "/gfx")), nullptr);
+    ASSERT_NE(node_with_path(browser->tree->root, dos_path(game + "/maps")), nullptr);
+    EXPECT_EQ(browser->tree->root->rows, rows_before) << "one folder came, one went";
+    int32_t shown = 0;
+    for (TreeNode* n = id1->first_child; n; n = n->next) shown += n->rows;
+    EXPECT_EQ(id1->rows, 1 + shown);
+    EXPECT_EQ(browser->tree->base.content_height, browser->tree->root->rows * font_height);
+}
+
+TEST_F(BrowserTest, DeleteMovesTheFileToTheTrashOnlyAfterTheQuestion) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game + "/progs");
+    FileList* list = browser->file_list;
+    session.play(click_file(list, "notes.txt"));
+    ASSERT_TRUE(enabled(browser, browser_button_delete));
+
+    // Cancel: the file stays.
+    session.play(click_button(browser, browser_button_delete));
+    ASSERT_EQ(notice_texts(), std::vector<std::string>{"Move notes.txt to the trash?"});
+    Button* cancel = notice_button("Cancel");
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(notice_button("Delete"), nullptr);
+    session.play(centre_click(&cancel->label.base));
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_TRUE(file_exists(game + "/progs/notes.txt"));
+    EXPECT_FALSE(file_exists(root + "/data/Trash"));
+
+    // Closing the question with its close button is Cancel too.
+    session.play(click_button(browser, browser_button_delete));
+    ASSERT_EQ(windows_titled("TARN").size(), 1u);
+    session.play(centre_click(&windows_titled("TARN")[0]->close_button->label.base));
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_TRUE(file_exists(game + "/progs/notes.txt"));
+
+    // Delete: into the trash, with its info; the list no longer has it.
+    session.play(click_button(browser, browser_button_delete));
+    Button* yes = notice_button("Delete");
+    ASSERT_NE(yes, nullptr);
+    session.play(centre_click(&yes->label.base));
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_FALSE(file_exists(game + "/progs/notes.txt"));
+    EXPECT_EQ(read_file(root + "/data/Trash/files/notes.txt"), "notes");
+    const std::string info = read_file(root + "/data/Trash/info/notes.txt.trashinfo");
+    EXPECT_NE(info.find("\nPath=" + game + "/progs/notes.txt\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+    EXPECT_EQ(row_named(list, "notes.txt"), -1);
+    EXPECT_EQ(list->list.current, -1);
+    EXPECT_FALSE(enabled(browser, browser_button_delete));
+}
+
+TEST_F(BrowserTest, TheButtonsStillToComeChangeNothing) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game);
+    const std::vector<std::string> before = search(dos_path(game) + "\\*.*", attr_directory);
+    session.play(click_button(browser, browser_button_new_pak) + "\n" +
+                 click_button(browser, browser_button_compact_pak));
+    EXPECT_EQ(search(dos_path(game) + "\\*.*", attr_directory), before);
+    EXPECT_EQ(windows_titled("").size(), 1u);
+    EXPECT_EQ(browsers().size(), 1u);
+}
+
+TEST_F(BrowserTest, EveryBrowserReadsTheDiskAfreshAndClosesCleanly) {
+    GuiSession session(0, true);
+    BrowserWindow* first = open_browser(session);
+    ASSERT_NE(first, nullptr);
+    std::filesystem::create_directories(game + "/progs/later");
+    session.play(click_at(58 + 8, 10));
+    ASSERT_EQ(browsers().size(), 2u);
+    BrowserWindow* second = browsers().back();
+    EXPECT_NE(second, first);
+    const std::string progs = dos_path(game + "/progs");
+    EXPECT_FALSE(node_with_path(first->tree->root, progs)->expandable);
+    EXPECT_TRUE(node_with_path(second->tree->root, progs)->expandable);
+    // The second opened one step further down and right.
+    EXPECT_EQ(second->window.base.outer.x1 - first->window.base.outer.x1,
+              second->window.base.outer.y1 - first->window.base.outer.y1);
+    EXPECT_GT(second->window.base.outer.x1, first->window.base.outer.x1);
+    session.play(centre_click(&second->window.close_button->label.base));
+    EXPECT_EQ(browsers().size(), 1u);
+}
+
+TEST_F(BrowserTest, TheSmallestBrowserKeepsItsButtonsOnOneRowAboveTheTreeAndTheList) {
+    GuiSession session(1, true); // 320 × 200: a window of 161 × 101
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    const GuiObject* client = &browser->window.base;
+    const GuiObject* bar = &browser->toolbar->base;
+    const GuiObject* first = &browser->toolbar->buttons[browser_button_refresh]->label.base;
+    const GuiObject* last = &browser->toolbar->buttons[browser_button_compact_pak]->label.base;
+    EXPECT_EQ(last->outer.y1, first->outer.y1) << "one row";
+    EXPECT_EQ(first->outer.y1, client->client.y1 + 17);
+    EXPECT_LE(last->outer.x2, client->client.x2);
+    EXPECT_EQ(browser->tree->base.outer.y1, client->client.y1 + 34);
+    EXPECT_GT(browser->tree->base.outer.y1, bar->outer.y2);
+    EXPECT_EQ(browser->file_list->list.base.outer.y1, browser->tree->base.outer.y1);
+    // Tree, bar and list share the width without overlapping, to the
+    // client area's edges.
+    EXPECT_EQ(browser->tree->base.outer.x1, client->client.x1);
+    EXPECT_LT(browser->tree->base.outer.x2, browser->splitter->base.outer.x1);
+    EXPECT_LT(browser->splitter->base.outer.x2, browser->file_list->list.base.outer.x1);
+    EXPECT_EQ(browser->file_list->list.base.outer.x2, client->client.x2);
+    EXPECT_EQ(browser->tree->base.outer.y2, client->client.y2);
+    // Resizing lays them out alike: the list takes the new width.
+    const int32_t tree_width = browser->tree->base.outer.x2 - browser->tree->base.outer.x1;
+    window_maximise(&browser->window);
+    EXPECT_EQ(browser->tree->base.outer.x2 - browser->tree->base.outer.x1, tree_width);
+    EXPECT_EQ(browser->file_list->list.base.outer.x2, client->client.x2);
+    EXPECT_EQ(browser->file_list->list.base.outer.y2, client->client.y2);
+    EXPECT_EQ(browser->tree->base.outer.y1, client->client.y1 + 34);
+}
+
+} // namespace
