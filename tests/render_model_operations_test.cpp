@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "graphics/colour_tables.h"
 #include "model/model_operations.h"
+#include "model/object_groups.h"
 #include "render/pane.h"
 #include "render/view_transform.h"
 #include "support/render_model.h"
@@ -314,6 +315,42 @@ TEST_F(ObjectOperationsTest, FlaggedSubObjectsMoveUnderTheNewGroup) {
     EXPECT_EQ(+model->vertex_object[3], 2);
     select_object(model, 3);
     EXPECT_EQ(scope(), (std::vector<int32_t>{1, 0, 0, 1, 1, 0}));
+}
+
+// Ungroup undoes a Group: the vertices and the sub-objects return to the
+// parent, the later objects close up and take the names of their numbers.
+TEST_F(ObjectOperationsTest, UngroupingReturnsVerticesAndSubObjectsAndClosesTheNumbering) {
+    select_object(model, 1);
+    set_vertex_flags(model, 3, vertex_flag_selected, 0);
+    set_vertex_flags(model, 4, vertex_flag_selected, 0);
+    group_vertices(model); // object 2 = {3, 4} under 1
+    select_object(model, 1);
+    set_vertex_flags(model, 3, vertex_flag_selected, 0);
+    set_vertex_flags(model, 0, vertex_flag_selected, 0);
+    group_vertices(model); // object 3 = {0} under 1, object 2 moved under 3
+    select_object(model, 1);
+    set_vertex_flags(model, 5, vertex_flag_selected, 0);
+    group_vertices(model); // object 4 = {5} under 1
+    const std::vector<int32_t> with_four(model->vertex_object, model->vertex_object + 6);
+    EXPECT_EQ(with_four, (std::vector<int32_t>{3, 1, 1, 2, 2, 4}));
+
+    select_object(model, 3);
+    ASSERT_TRUE(ungroup_object(model, 3));
+    ASSERT_EQ(+model->object_count, 3);
+    EXPECT_EQ(std::vector<int32_t>(model->vertex_object, model->vertex_object + 6),
+              (std::vector<int32_t>{1, 1, 1, 2, 2, 3}));
+    EXPECT_EQ(+model->objects[1].parent, 1); // object 2 back under 1
+    EXPECT_EQ(+model->objects[2].parent, 1); // object 4 is now 3
+    EXPECT_STREQ(model->objects[2].name, "Object3");
+    EXPECT_EQ(+model->object_vertices[2]->count, 1);
+    EXPECT_EQ(+model->current_object, 1); // the removed object's parent
+
+    EXPECT_FALSE(ungroup_object(model, 4));
+    EXPECT_FALSE(ungroup_object(model, 0));
+    ASSERT_TRUE(ungroup_object(model, 2));
+    ASSERT_TRUE(ungroup_object(model, 2));
+    EXPECT_EQ(+model->object_count, 1);
+    EXPECT_EQ(std::vector<int32_t>(model->vertex_object, model->vertex_object + 6), std::vector<int32_t>(6, 1));
 }
 
 // ---------------------------------------------------------------------------
