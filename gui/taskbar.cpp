@@ -151,6 +151,29 @@ void taskbar_remove(Taskbar* bar, Window* window) {
     clipped_refresh(&bar->base);
 }
 
+void taskbar_update_caption(Taskbar* bar, Window* window) {
+    if (!bar || !window || !window->taskbar_entry || !window->taskbar_entry->button) return;
+    TaskbarEntry* entry = window->taskbar_entry;
+    GuiObject* obj = button_object(entry->button);
+    const char* caption = window->title_label && window->title_label->text ? window->title_label->text : "";
+    // The label is the button's second child, after the icon.
+    GuiObject* label_obj = obj->first_child ? obj->first_child->next_sibling : nullptr;
+    if (!label_obj) return;
+    Label* label = reinterpret_cast<Label*>(label_obj);
+    label_set_text(label, caption);
+    const int32_t width = text_width(label->text ? label->text : "") + 19;
+    const int32_t grow = width - (obj->outer.x2 - obj->outer.x1 + 1);
+    const bool on_screen = linked_to_desktop(&bar->base);
+    // The button takes its new width (its label with it) and the later
+    // buttons move along.
+    obj->outer.x2 += grow;
+    obj->client.x2 += grow;
+    label_obj->outer.x2 += grow;
+    label_obj->client.x2 += grow;
+    for (TaskbarEntry* later = entry->next; later; later = later->next) shift_left(button_object(later->button), -grow);
+    if (on_screen) clipped_refresh(&bar->base);
+}
+
 void taskbar_button_set_colour(Window* window, uint8_t colour) {
     if (!window->taskbar_entry || !window->taskbar_entry->button) return;
     TaskbarButton* tb = window->taskbar_entry->button;

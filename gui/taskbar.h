@@ -43,5 +43,8 @@ void taskbar_add(Taskbar* bar, Window* window);
 // later buttons left into its place. Does nothing when bar is null or the
 // window has no button.
 void taskbar_remove(Taskbar* bar, Window* window);
+// The window's button shows the window's caption as it is now (taking its
+// width; the later buttons move along) and is drawn again.
+void taskbar_update_caption(Taskbar* bar, Window* window);
 // The face colour of the window's button, and the button repainted in it.
 void taskbar_button_set_colour(Window* window, uint8_t colour);

@@ -210,6 +210,7 @@ void tree_node_collapse(TreeNode* node) {
 }
 
 void tree_node_free(TreeNode* node) {
+    if (!node) return;
     add_rows_to_ancestors(node, -(node->rows - 1));
     free_subtree(node);
 }

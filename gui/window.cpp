@@ -367,6 +367,13 @@ void window_minimise(Window* w) {
     w->base.hidden = 1;
 }
 
+void window_set_caption(Window* window, const char* caption) {
+    if (!window->title_label) return;
+    label_set_text(window->title_label, caption);
+    refresh_object(&window->title_label->base);
+    taskbar_update_caption(taskbar, window);
+}
+
 void window_activate(Window* w) {
     if (active_window && active_window != w) window_deactivate(active_window);
     active_window = w;

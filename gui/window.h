@@ -70,6 +70,8 @@ Window* window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* c
 Window* window_init(Window* window, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                     const Image* icon);
 
+// A new caption in the title bar and on the taskbar button.
+void window_set_caption(Window* window, const char* caption);
 void window_activate(Window* window);
 void window_deactivate(Window* window);
 void window_maximise(Window* window);

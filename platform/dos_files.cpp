@@ -473,6 +473,22 @@ bool dosfs_delete(const char* path) {
     return unlink(host.c_str()) == 0;
 }
 
+bool dosfs_make_directories(const char* path) {
+    std::string host;
+    if (!resolve(path, &host)) return false;
+    for (size_t i = 1; i <= host.size(); ++i) {
+        if (i < host.size() && host[i] != '/') continue;
+        const std::string part = host.substr(0, i);
+        struct stat st;
+        if (stat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+            continue;
+        }
+        if (mkdir(part.c_str(), 0755) != 0) return false;
+    }
+    return true;
+}
+
 bool dosfs_get_attributes(const char* path, uint8_t* attributes) {
     std::string host;
     if (!resolve(path, &host)) return false;

@@ -63,6 +63,9 @@ bool dosfs_rename(const char* from, const char* to);
 bool dosfs_delete(const char* path);
 // 4300h: the attribute byte of a file or directory.
 bool dosfs_get_attributes(const char* path, uint8_t* attributes);
+// Makes the folder and every missing folder above it; true when it exists
+// as a folder afterwards.
+bool dosfs_make_directories(const char* path);
 // 71A0h: long-name volume information for a root such as "C:\".
 bool dosfs_lfn_volume_info(const char* root);
 

@@ -1,0 +1,17 @@
+// Where a model is saved: the file it was read from when that is a plain
+// file, and otherwise (a model read from inside a PAK archive) a plain file
+// at the same place under the game directory, so archives are never written.
+#pragma once
+#include <cstddef>
+
+struct Model;
+
+// The path to save the model under, in `out`. `relocated` tells whether it
+// differs from the file the model was read from (it came from an archive).
+// False when no path fits.
+bool model_save_path(const Model* model, char* out, size_t capacity, bool* relocated);
+
+// Saves the model where model_save_path says, making missing folders first.
+// On failure `failure` gets a text for a notice ("Cannot save NAME: reason").
+// `saved_as` (may be null) gets the path written.
+bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity);
