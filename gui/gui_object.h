@@ -85,6 +85,9 @@ enum : int32_t {
     msg_drag_enter = 0x0A,
     msg_drag_leave = 0x0B,
     msg_drop = 0x0C,
+    // The mouse wheel turned over the object and no scrollbar took it; the
+    // button value is the notch count (positive towards the user).
+    msg_wheel = 0x0D,
 };
 
 // Button bits as the mouse reports them; the middle button is ignored.

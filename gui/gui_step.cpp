@@ -85,8 +85,12 @@ void gui_step() {
     mouse_read(&x, &y, &buttons);
     const int32_t notches = input_backend && input_backend->mouse_wheel ? input_backend->mouse_wheel() : 0;
     if (desktop) dispatch_pointer(desktop, x, y, buttons & (button_left | button_right));
-    // The wheel goes to what the pointer is over now that dispatch has seen it.
-    if (notches != 0 && desktop) scroll_by_wheel(hovered_object(desktop), notches);
+    // The wheel goes to what the pointer is over now that dispatch has seen it:
+    // the nearest scrolled object scrolls, or else the object itself is told.
+    if (notches != 0 && desktop) {
+        GuiObject* under = hovered_object(desktop);
+        if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
+    }
     present();
 }
 
