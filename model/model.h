@@ -184,6 +184,8 @@ struct Model {
 
     uint8_t needs_transform;              // geometry, skin, frame or view changed
     uint8_t skin_changed;                 // the shown skin changed
+    uint8_t changed;                      // geometry or a skin was edited since loading (or saving);
+                                          // view, selection and playback changes do not count
 
     int32_t object_count;
     ObjectVertices** object_vertices; // object_count pointers

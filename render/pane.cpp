@@ -16,6 +16,8 @@ void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8
     pane->show_solid = 1;
     pane->lighting_mode = uint8_t(defaultlighting);
     pane->redraw_state = pane_show_kept_picture;
+    pane->drag_x = pane->drag_y = -1;
+    pane->last_s = pane->last_t = pane->last_triangle = -1;
     if (!model) return;
     reset_view(pane);
     const int32_t verts = model->header.num_verts > 0 ? model->header.num_verts : 0;

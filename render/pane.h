@@ -1,16 +1,20 @@
-// A 3D pane as the renderer sees it: where it lies on the screen, how it
-// looks at its model (view kind, pan, eye distance), its projected vertices
-// and drawing order, its display switches and its kept picture.
+// A 3D pane: where it lies on the screen, how it looks at its model (view
+// kind, pan, eye distance), its projected vertices and drawing order, its
+// display switches and its kept picture, and the state of the mouse
+// gestures made on it.
 //
-// The interface object a pane becomes in the editor wraps these fields; the
-// three at the top stand in for the object's own rectangle, visibility and
-// repaint request until then.
+// The record is the interface object the editor shows (editor/pane.h): it
+// begins with its GuiObject. The renderer never touches that part, so a pane
+// also works without an interface (tarn-tool render, the renderer's tests):
+// it draws into `rect`, which the editor keeps equal to the object's client
+// rectangle, and asks for a repaint through `repaint`.
 #pragma once
 #include <cstdint>
 
 #include "core/numeric.h"
 #include "graphics/draw.h"
 #include "graphics/image.h"
+#include "gui/gui_object.h"
 #include "model/model.h"
 
 // redraw_state: what the next paint does.
@@ -34,6 +38,8 @@ constexpr uint8_t pane_background_colour = 0;
 constexpr uint8_t pane_band_colour = 252;
 
 struct Pane {
+    GuiObject base;                      // the interface object; all zero outside the editor
+
     Rect rect;                           // client area in target pixels, corners inclusive
     uint8_t hidden;                      // hidden panes are projected but never painted
     void (*repaint)(Pane* pane);         // asked for by project_pane; null: nothing to do
@@ -57,11 +63,25 @@ struct Pane {
     uint8_t lighting_mode;
 
     uint8_t busy;                        // a recording draws the pane itself: draw_pane leaves it alone
+
+    // The mouse gestures (editor/pane.h); the renderer does not read them.
+    int32_t drag_x, drag_y;              // pointer at the press, then at the last navigation step
+    int32_t last_s, last_t;              // last painted texel; -1: none
+    int32_t last_triangle;               // triangle of the last painted texel; -1: none
+    GuiObject* strip;                    // the sliding tool strip
+    uint8_t painting;                    // a paint stroke is in progress
+    uint8_t picking;                     // ... with Alt held: colours are picked, not painted
+    // Set by the window that holds the pane: the rule that takes pictures
+    // dropped on its objects, and where it notes the object that accepted
+    // the picture being dragged. Both may be null.
+    void (*picture_drop_rule)(GuiObject* receiver, int32_t message);
+    GuiObject* const* drop_receiver;
 };
 
 // Sets a pane up as a new one: display switches 0, 0, 1, 0, lighting from
-// the defaultlighting setting, nothing kept yet; with a model, the view of
-// reset_view, zeroed screen vertices and the identity drawing order.
+// the defaultlighting setting, nothing kept yet, no gesture (no last texel,
+// no drag point); with a model, the view of reset_view, zeroed screen
+// vertices and the identity drawing order. The interface part is left zero.
 void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model);
 // Frees what the pane owns (not the record, not the model).
 void pane_release(Pane* pane);
