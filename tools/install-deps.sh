@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages TARN builds with are installed: as root it
 # installs what is missing, otherwise it prints the apt-get line and stops.
+# With --fuzz (or TARN_FUZZ_DEPS=1) it also brings clang 14 and its runtime
+# libraries, which only the fuzzing tree needs (tools/fuzz.sh); the normal
+# build stays on g++.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libgif-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev libgif-dev)
+if [ "${1:-}" = --fuzz ] || [ "${TARN_FUZZ_DEPS:-}" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

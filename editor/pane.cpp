@@ -1,0 +1,544 @@
+// The 3D pane as an interface object: its slots, the tool strip, and the
+// gestures in the order every message meets them.
+#include "editor/pane.h"
+
+#include <climits>
+
+#include "core/memory.h"
+#include "devices/keyboard_mouse.h"
+#include "devices/timer.h"
+#include "editor/desktop.h"
+#include "editor/notice.h"
+#include "editor/pick_texel.h"
+#include "graphics/draw.h"
+#include "gui/button.h"
+#include "gui/drag_drop.h"
+#include "gui/image_widget.h"
+#include "gui/pictures.h"
+#include "gui/toolbar.h"
+#include "model/model_operations.h"
+#include "render/rasterizer.h"
+#include "render/recording.h"
+#include "render/view_transform.h"
+
+namespace {
+
+Pane* pane_of(GuiObject* obj) { return reinterpret_cast<Pane*>(obj); }
+PaneStrip* strip_of(const Pane* pane) { return reinterpret_cast<PaneStrip*>(pane->strip); }
+
+// The renderer's repaint request: the pane under what floats above it.
+void refresh_pane(Pane* pane) { refresh_object(&pane->base); }
+
+bool same_rect(const Rect& a, const Rect& b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
+
+} // namespace
+
+void pane_project_alone(Pane* pane) {
+    Model* model = pane->model;
+    if (!model) return;
+    const uint8_t pending = model->needs_transform;
+    project_pane(pane);
+    if (pending) model->needs_transform = 1;
+}
+
+void pane_follow_object(Pane* pane) {
+    pane->hidden = pane->base.hidden ? 1 : 0;
+    if (same_rect(pane->rect, pane->base.client)) return;
+    pane->rect = pane->base.client;
+    // With a projection already asked for, the next pass projects every pane
+    // anyway (and a new pane is then projected exactly once).
+    if (!pane->model || pane->model->needs_transform) return;
+    // Called from the paint routine too: the projection must not ask for
+    // another paint.
+    void (*repaint)(Pane*) = pane->repaint;
+    pane->repaint = nullptr;
+    pane_project_alone(pane);
+    pane->repaint = repaint;
+}
+
+// ---------------------------------------------------------------------------
+// The tool strip.
+
+void pane_strip_show(Pane* pane) {
+    const Rect c = pane->base.client;
+    clip_push_client(&pane->base);
+    set_rect(pane->strip, c.x1, c.y1 - 1, c.x2, c.y1 + pane_strip_height - 2);
+    clip_pop();
+    strip_of(pane)->hide_at = 0;
+}
+
+void pane_strip_hide(Pane* pane) {
+    const Rect c = pane->base.client;
+    clip_push_client(&pane->base);
+    set_rect(pane->strip, c.x1, c.y1 - pane_strip_height, c.x2, c.y1 - 1);
+    clip_pop();
+    strip_of(pane)->hide_at = 0;
+}
+
+GuiObject* pane_strip_button(const Pane* pane, int32_t which) {
+    const GuiObject* strip = pane->strip;
+    const Toolbar* bar = strip ? reinterpret_cast<const Toolbar*>(strip->first_child) : nullptr;
+    if (!bar || which < 0 || which >= bar->button_count) return nullptr;
+    return &bar->buttons[which]->label.base;
+}
+
+namespace {
+
+// Walked only while the strip shows inside the pane: the update walk skips
+// it while it lies above the pane, clipped away.
+GuiObject* strip_update(GuiObject* obj) {
+    PaneStrip* strip = reinterpret_cast<PaneStrip*>(obj);
+    // The count starts afresh whenever the pointer leaves the strip.
+    if (obj->hovered || obj->child_hovered) {
+        strip->hide_at = 0;
+        return obj;
+    }
+    const int32_t now = int32_t(clock_ms());
+    if (strip->hide_at == 0) {
+        strip->hide_at = now + pane_strip_hide_ms;
+        // 0 means "not counting": a clock at -1500 ms would read as such.
+        if (strip->hide_at == 0) strip->hide_at = 1;
+    } else if (now - strip->hide_at >= 0) {
+        pane_strip_hide(pane_of(obj->parent));
+    }
+    return obj;
+}
+
+void corner_tab_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
+    if (message == msg_pointer_enter && obj->parent) pane_strip_show(pane_of(obj->parent));
+}
+
+// A strip button's pane: button, toolbar, strip, pane.
+Pane* pane_of_button(Button* button) { return pane_of(button->label.base.parent->parent->parent); }
+
+// Every switch ends by asking for a new projection, so all panes redraw.
+void switched(Pane* pane) {
+    if (pane->model) pane->model->needs_transform = 1;
+}
+
+void redraw_after_recording(Pane* pane) { refresh_object(&pane->base); }
+
+// One pass of the current animation into anim.gif, drawn in the pane as it
+// is taken; a failure is told in a notice.
+void record_gif(Button* button) {
+    Pane* pane = pane_of_button(button);
+    if (!pane->model) return;
+    pane_follow_object(pane);
+    const char* failure = nullptr;
+    if (!record_animation(pane, pane->base.client, redraw_after_recording, &failure) && failure)
+        notice_show(failure);
+}
+
+void toggle_vertices(Button* button) {
+    Pane* pane = pane_of_button(button);
+    pane->show_vertex_markers = button->toggled;
+    switched(pane);
+}
+
+void no_wireframe(Button* button) {
+    Pane* pane = pane_of_button(button);
+    pane->show_solid = 1;
+    pane->show_wireframe = 0;
+    switched(pane);
+}
+
+void overlay_wireframe(Button* button) {
+    Pane* pane = pane_of_button(button);
+    pane->show_solid = 1;
+    pane->show_wireframe = 1;
+    switched(pane);
+}
+
+void wireframe_only(Button* button) {
+    Pane* pane = pane_of_button(button);
+    pane->show_solid = 0;
+    pane->show_wireframe = 1;
+    switched(pane);
+}
+
+void toggle_translucency(Button* button) {
+    Pane* pane = pane_of_button(button);
+    pane->translucent = button->toggled;
+    switched(pane);
+}
+
+void set_lighting(Button* button, uint8_t mode) {
+    Pane* pane = pane_of_button(button);
+    pane->lighting_mode = mode;
+    switched(pane);
+}
+void no_lighting(Button* button) { set_lighting(button, lighting_none); }
+void disco_lighting(Button* button) { set_lighting(button, lighting_disco); }
+void specular_lighting(Button* button) { set_lighting(button, lighting_specular); }
+
+void reset_pane_view(Button* button) {
+    Pane* pane = pane_of_button(button);
+    reset_view(pane);
+    switched(pane);
+}
+
+// The pictures exist only between gui_init and gui_shutdown, so the table
+// is filled when a pane is made; the tooltips are the literals themselves.
+void fill_strip_table(ToolbarEntry* table) {
+    int n = 0;
+    table[n++] = toolbar_icon_entry(picture_record_gif, record_gif, "Record GIF");
+    table[n++] = toolbar_gap_entry();
+    table[n++] = toolbar_icon_entry(picture_vertices, toggle_vertices, "Toggle vertices", toolbar_toggle);
+    table[n++] = toolbar_icon_entry(picture_no_wireframe, no_wireframe, "No wireframe");
+    table[n++] = toolbar_icon_entry(picture_overlay_wireframe, overlay_wireframe, "Overlay wireframe");
+    table[n++] = toolbar_icon_entry(picture_wireframe_only, wireframe_only, "Wireframe only");
+    table[n++] = toolbar_icon_entry(picture_translucency, toggle_translucency, "Toggle translucency", toolbar_toggle);
+    table[n++] = toolbar_icon_entry(picture_no_lighting, no_lighting, "No lighting");
+    table[n++] = toolbar_icon_entry(picture_disco_lighting, disco_lighting, "Disco lighting =)");
+    table[n++] = toolbar_icon_entry(picture_specular_lighting, specular_lighting, "Specular lighting");
+    table[n++] = toolbar_gap_entry();
+    table[n++] = toolbar_icon_entry(picture_reset_view, reset_pane_view, "Reset view");
+    table[n++] = toolbar_gap_entry();
+    table[n++] = toolbar_end_entry();
+}
+constexpr int strip_table_size = 14;
+
+// ---------------------------------------------------------------------------
+// Slots.
+
+void pane_paint(GuiObject* obj) {
+    Pane* pane = pane_of(obj);
+    pane_follow_object(pane);
+    draw_pane(pane);
+}
+
+// set_rect has repainted the pane by now, and the paint has projected it at
+// its new place; a hidden pane, or one outside the clip, was not painted and
+// is projected here.
+void pane_moved(GuiObject* obj) { pane_follow_object(pane_of(obj)); }
+
+void pane_destroy(GuiObject* obj) { pane_release(pane_of(obj)); }
+
+// The drag preview: while a picture dragged over the model's window hovers
+// over one of its objects, the model wears it as its skin three quarters of
+// the time and its own skin for 128 ms of every 512.
+GuiObject* pane_drag_preview(GuiObject* obj) {
+    Pane* pane = pane_of(obj);
+    Model* model = pane->model;
+    if (!model || !pane->drop_receiver || !*pane->drop_receiver || !drag_state.active ||
+        drag_state.kind != drag_kind_picture || !drag_state.payload || drag_state.target != *pane->drop_receiver)
+        return obj;
+    Image* dragged = static_cast<Image*>(drag_state.payload);
+    const bool own_skin_turn = (clock_ms() & 0x180) == 0;
+    if (own_skin_turn && model->shown_skin == dragged) {
+        select_skin(model, model->current_skin);
+    } else if (!own_skin_turn && model->shown_skin != dragged) {
+        model->shown_skin = dragged;
+        model->needs_transform = 1;
+        model->skin_changed = 1;
+        pane_follow_object(pane);
+        pane_project_alone(pane);
+    }
+    return obj;
+}
+
+// ---------------------------------------------------------------------------
+// Gestures.
+
+bool shift_held() { return (kbd_shift_flags() & shift_flags_shift) != 0; }
+bool ctrl_held() { return (kbd_shift_flags() & shift_flags_ctrl) != 0; }
+bool alt_held() { return (kbd_shift_flags() & shift_flags_alt) != 0; }
+
+int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void mark_skin_edited(Model* model) {
+    model->needs_transform = 1;
+    model->skin_changed = 1;
+    model->changed = 1;
+}
+
+// A line on the shown skin, with the skin as the drawing target for the
+// while; the target and the clip are as before afterwards.
+void draw_on_skin(Image* skin, int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
+    const DrawContext saved = draw_context;
+    select_image_target(skin);
+    draw_line(xa, ya, xb, yb, colour);
+    select_back_buffer();
+    draw_context = saved;
+}
+
+// Whether triangle `to` shares a corner with triangle `from`.
+bool neighbouring(const Model* model, int32_t from, int32_t to) {
+    if (!model->vertex_triangles || from < 0 || from >= model->header.num_tris) return false;
+    for (int32_t v : model->triangles[from].vertices) {
+        if (v < 0 || v >= model->header.num_verts || !model->vertex_triangles[v]) continue;
+        const VertexTriangles* list = model->vertex_triangles[v];
+        for (int32_t i = 0; i < list->count; ++i)
+            if (list->triangles[i] == to) return true;
+    }
+    return false;
+}
+
+/*
+================
+paint_step
+
+One step of a stroke at the texel pick_texel found. Quake skins hold the
+model's front in their left half and its back in the right half, so a
+stroke connects successive texels only while the pointer stays on one half
+and moves over the same or a neighbouring triangle; anything else starts
+the line afresh at the texel, instead of drawing across the skin.
+================
+*/
+void paint_step(Pane* pane, const PickedTexel& picked) {
+    GuiObject* obj = &pane->base;
+    Model* model = pane->model;
+    Image* skin = model->shown_skin;
+    if (!skin) return;
+
+    const uint8_t picking = alt_held() ? 1 : 0;
+    if (picking != pane->picking) {
+        if (picking) {
+            set_pointer_shape(&pointer_shape_dropper);
+            pointer_shape_owner = obj;
+        } else if (pointer_shape_owner == obj) {
+            set_pointer_shape(&pointer_shape_brush);
+        }
+        pane->picking = picking;
+    }
+    const int32_t s = limit(picked.s, 0, skin->width - 1);
+    const int32_t t = limit(picked.t, 0, skin->height - 1);
+    if (picking) {
+        set_current_colour(skin->pixels[size_t(t) * skin->width + size_t(s)]);
+        return;
+    }
+
+    const int32_t half = skin->width / 2;
+    bool new_stroke;
+    if ((s < half) != (pane->last_s < half)) {
+        new_stroke = true;
+    } else if (picked.triangle != pane->last_triangle) {
+        const int32_t old = pane->last_triangle;
+        pane->last_triangle = picked.triangle;
+        new_stroke = old == -1 || !neighbouring(model, old, picked.triangle) || pane->last_s == -1;
+    } else {
+        new_stroke = pane->last_s == -1;
+    }
+    const int32_t from_s = new_stroke ? s : pane->last_s;
+    const int32_t from_t = new_stroke ? t : pane->last_t;
+    pane->last_s = s;
+    pane->last_t = t;
+    draw_on_skin(skin, from_s, from_t, s, t, current_colour);
+    mark_skin_edited(model);
+}
+
+// The vertex whose marker-sized box holds the pointer: closer vertices have
+// larger boxes; the nearest wins, and among equal depths the later one.
+int32_t vertex_under(const Pane* pane, int32_t x, int32_t y) {
+    const Model* model = pane->model;
+    int32_t best = -1, best_depth = 0;
+    for (int32_t v = 0; v < model->header.num_verts; ++v) {
+        if (!model->vertex_in_scope[v]) continue;
+        const ModelVertex& sv = pane->screen_vertices[v];
+        if (sv.z <= 0) continue;
+        const int64_t half = (0x2000000 / sv.z + 2) / 2;
+        if (x < sv.x - half || x > sv.x + half || y < sv.y - half || y > sv.y + half) continue;
+        if (best < 0 || sv.z <= best_depth) {
+            best = v;
+            best_depth = sv.z;
+        }
+    }
+    return best;
+}
+
+void hover(Pane* pane, int32_t x, int32_t y) {
+    Model* model = pane->model;
+    const int32_t old = model->hovered_vertex;
+    if (old >= 0 && old < model->header.num_verts) model->vertex_flags[old] &= uint8_t(~vertex_flag_highlighted);
+    model->hovered_vertex = -1;
+    const int32_t now = vertex_under(pane, x, y);
+    if (now >= 0) {
+        model->hovered_vertex = now;
+        model->vertex_flags[now] |= vertex_flag_highlighted;
+    }
+    if (now != old) model->needs_transform = 1;
+}
+
+void forget_hover(Model* model) {
+    const int32_t old = model->hovered_vertex;
+    if (old < 0 || old >= model->header.num_verts) return;
+    model->vertex_flags[old] &= uint8_t(~vertex_flag_highlighted);
+    model->hovered_vertex = -1;
+    // The marker and edges lose their highlight colour.
+    model->needs_transform = 1;
+}
+
+void click_select(Pane* pane) {
+    Model* model = pane->model;
+    const int32_t verts = model->header.num_verts;
+    if (!shift_held() && !ctrl_held()) {
+        for (int32_t v = 0; v < verts; ++v) model->vertex_flags[v] &= uint8_t(~vertex_flag_selected);
+        model->needs_transform = 1;
+    }
+    const int32_t h = model->hovered_vertex;
+    if (h < 0 || h >= verts) return;
+    const bool selected = (model->vertex_flags[h] & vertex_flag_selected) != 0;
+    set_vertex_flags(model, h, selected ? 0 : vertex_flag_selected, selected ? vertex_flag_selected : 0);
+}
+
+void drag_band(Pane* pane, int32_t x, int32_t y) {
+    Model* model = pane->model;
+    Rect& b = pane->band;
+    b = Rect{pane->drag_x < x ? pane->drag_x : x, pane->drag_y < y ? pane->drag_y : y,
+             pane->drag_x < x ? x : pane->drag_x, pane->drag_y < y ? y : pane->drag_y};
+    pane->band_active = 1;
+    const int32_t verts = model->header.num_verts;
+    for (int32_t v = 0; v < verts; ++v) model->vertex_flags[v] &= uint8_t(~vertex_flag_highlighted);
+    for (int32_t v = 0; v < verts; ++v) {
+        const ModelVertex& sv = pane->screen_vertices[v];
+        if (sv.z > 0 && sv.x >= b.x1 && sv.x <= b.x2 && sv.y >= b.y1 && sv.y <= b.y2)
+            set_vertex_flags(model, v, vertex_flag_highlighted, 0);
+    }
+    // The band is drawn over a fresh picture, never over the kept one.
+    model->needs_transform = 1;
+}
+
+void end_gesture(Pane* pane) {
+    GuiObject* obj = &pane->base;
+    if (pane->painting) {
+        if (pointer_shape_owner == obj) set_pointer_shape(&pointer_shape_arrow);
+        pane->painting = 0;
+    }
+    if (pane->band_active) {
+        Model* model = pane->model;
+        pane->band_active = 0;
+        for (int32_t v = 0; v < model->header.num_verts; ++v) {
+            uint8_t& f = model->vertex_flags[v];
+            if (f & vertex_flag_highlighted) f = uint8_t((f & ~vertex_flag_highlighted) | vertex_flag_selected);
+        }
+        model->needs_transform = 1;
+    }
+}
+
+// The wheel zooms like a drag with both buttons, one pixel a notch, turning
+// away from the user bringing the eye nearer.
+void wheel_zoom(Pane* pane, int32_t notches) {
+    const int64_t steps = -int64_t(notches);
+    view_drag_zoom(pane, int32_t(steps > INT32_MAX ? INT32_MAX : steps < -INT32_MAX ? -INT32_MAX : steps));
+}
+
+bool usable(const Pane* pane) {
+    const Model* model = pane->model;
+    return model && pane->screen_vertices && pane->triangle_order && model->vertex_flags && model->vertex_in_scope;
+}
+
+void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
+    Pane* pane = pane_of(obj);
+    if (pane->picture_drop_rule) pane->picture_drop_rule(obj, message);
+    if (!usable(pane)) return;
+    pane_follow_object(pane);
+    Model* model = pane->model;
+    PickedTexel picked;
+
+    if (message == msg_click && button == int32_t(button_right)) {
+        if (pick_texel(pane, x, y, &picked) && model->shown_skin) {
+            flood_fill(model->shown_skin, picked.s, picked.t, current_colour);
+            mark_skin_edited(model);
+        }
+    }
+
+    if (message == msg_button_down) {
+        pane->drag_x = x;
+        pane->drag_y = y;
+        // A Shift drag selects with the band: it never starts a stroke.
+        if (model->hovered_vertex == -1 && obj->pressed_inside == int32_t(button_left) && pane->show_solid &&
+            !shift_held() && pick_texel(pane, x, y, &picked)) {
+            set_pointer_shape(&pointer_shape_brush);
+            pointer_shape_owner = obj;
+            pane->painting = 1;
+            pane->picking = 0;
+            pane->last_s = pane->last_t = pane->last_triangle = -1;
+            paint_step(pane, picked);
+        }
+    }
+
+    if (message == msg_click && button == int32_t(button_left) && pane->show_vertex_markers) click_select(pane);
+
+    if (message == msg_pointer_moved) {
+        const bool left_alone = obj->pressed_inside == int32_t(button_left);
+        if (pane->show_vertex_markers && obj->pressed_inside == 0 && obj->hovered) hover(pane, x, y);
+        if (left_alone && model->hovered_vertex != -1) {
+            drag_vertices(model, pane, x, y);
+            model->needs_transform = 1;
+            model->changed = 1;
+        } else if (left_alone && shift_held()) {
+            drag_band(pane, x, y);
+        } else {
+            if (pane->band_active) {
+                // Shift was let go: the band ends, and a drag that goes on
+                // turns the view from here rather than from the band's corner.
+                pane_event(obj, msg_button_up, x, y, int32_t(button_left));
+                pane->drag_x = x;
+                pane->drag_y = y;
+            }
+            if (left_alone && pane->painting) {
+                if (pick_texel(pane, x, y, &picked)) {
+                    paint_step(pane, picked);
+                } else {
+                    pane->last_s = pane->last_t = -1;
+                }
+            } else {
+                if (pane->painting) pane_event(obj, msg_button_up, x, y, int32_t(button_left));
+                if (obj->pressed_inside != 0) {
+                    view_drag(pane, x - pane->drag_x, y - pane->drag_y, uint8_t(button & 3));
+                    pane->drag_x = x;
+                    pane->drag_y = y;
+                }
+            }
+        }
+    }
+
+    if (message == msg_button_up) end_gesture(pane);
+
+    if (message == msg_pointer_leave && obj->pressed_inside == 0) forget_hover(model);
+
+    if (message == msg_wheel) wheel_zoom(pane, button);
+}
+
+} // namespace
+
+/*
+================
+pane_new
+
+The strip starts just above the client area, clipped away, its toolbar at
+(2, 2); the corner tab lies under it, so that the strip covers the tab
+while it shows.
+================
+*/
+Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
+    Pane* pane = static_cast<Pane*>(mem_alloc(sizeof(Pane)));
+    pane_init(pane, x1, y1, x2, y2, view_kind, model);
+    GuiObject* obj = object_init(&pane->base, x1, y1, x2, y2);
+    obj->paint = pane_paint;
+    obj->on_event = pane_event;
+    obj->on_update = pane_drag_preview;
+    obj->on_moved = pane_moved;
+    obj->on_destroy = pane_destroy;
+    pane->repaint = refresh_pane;
+
+    const int32_t width = x2 - x1 + 1;
+    PaneStrip* strip = static_cast<PaneStrip*>(mem_alloc(sizeof(PaneStrip)));
+    object_init(&strip->base, 0, -pane_strip_height, width - 1, -1);
+    strip->base.border = 2;
+    strip->base.save_under = 1;
+    strip->base.colour = gui_colour(gui_colour_window);
+    strip->base.on_update = strip_update;
+    strip->hide_at = 0;
+    ToolbarEntry table[strip_table_size];
+    fill_strip_table(table);
+    Toolbar* toolbar = toolbar_new(2, 2, -1, 2 + 16, table);
+    add_child_top(&toolbar->base, &strip->base);
+
+    ImageWidget* tab = image_widget_new(0, 0, pane_corner_tab_size - 1, pane_corner_tab_size - 1, picture_corner_tab);
+    tab->base.on_event = corner_tab_event;
+    add_child_top(&tab->base, obj);
+    add_child_top(&strip->base, obj);
+    pane->strip = &strip->base;
+    return pane;
+}

@@ -1,0 +1,67 @@
+// Pane: one 3D view of a model, the interface object that shows what the
+// renderer draws (render/pane.h holds the record) and turns the mouse into
+// edits. A left drag turns the model, a right drag pans, both buttons zoom,
+// and the wheel zooms too; with vertex markers on, the vertex under the
+// pointer lights up, a click selects it, a drag moves it with the rest of
+// the selection, and a Shift drag selects with a rubber band. A left drag on
+// the surface paints the skin (with Alt held it picks colours instead) and
+// a right click floods the region of the skin under the pointer.
+//
+// Touching the small tab in the top-left corner slides down a tool strip
+// with the display switches, "Reset view" and "Record GIF"; it slides away
+// again 1.5 seconds after the pointer left it.
+#pragma once
+#include <cstdint>
+
+#include "render/pane.h"
+
+// The tool strip: a raised panel hidden above the pane's client area (and
+// so clipped away) until it slides in.
+struct PaneStrip {
+    GuiObject base;
+    int32_t hide_at; // clock_ms at which it slides away; 0 = not counting
+};
+
+constexpr int32_t pane_strip_height = 20;
+constexpr int32_t pane_strip_hide_ms = 1500;
+constexpr int32_t pane_corner_tab_size = 8;
+
+// The strip's buttons, in the order of its toolbar.
+enum : int32_t {
+    pane_button_record_gif,
+    pane_button_toggle_vertices,
+    pane_button_no_wireframe,
+    pane_button_overlay_wireframe,
+    pane_button_wireframe_only,
+    pane_button_toggle_translucency,
+    pane_button_no_lighting,
+    pane_button_disco_lighting,
+    pane_button_specular_lighting,
+    pane_button_reset_view,
+    pane_button_count,
+};
+
+// The shift flags a gesture reads (kbd_shift_flags).
+constexpr uint8_t shift_flags_shift = 0x03; // either Shift key
+constexpr uint8_t shift_flags_ctrl = 0x04;
+constexpr uint8_t shift_flags_alt = 0x08;
+
+// A rectangle relative to the client area of the parent it will be linked
+// to, as every constructor takes it. Without a model the pane shows nothing
+// and ignores gestures.
+Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model);
+
+// The strip sliding in (as when the corner tab is touched) and away.
+void pane_strip_show(Pane* pane);
+void pane_strip_hide(Pane* pane);
+// A strip button of the pane (pane_button_*), for the model window and tests.
+GuiObject* pane_strip_button(const Pane* pane, int32_t which);
+
+// The renderer draws into pane->rect; an object moved along with its parent
+// is not told, so every user of the projection first calls this. Puts rect
+// (and hidden) in step with the object and, when it moved, projects the pane
+// again, unless the model's needs_transform already asks for that.
+void pane_follow_object(Pane* pane);
+// project_pane without taking needs_transform away from the model's other
+// panes.
+void pane_project_alone(Pane* pane);

@@ -1,0 +1,54 @@
+// QuadView: a model window's 3D editor, four panes that show one model from
+// four directions (the front, the left side, from above and the back) in a
+// 2 × 2 arrangement with draggable dividers, or only the first one filling
+// the whole area. Every pass it plays the model's animation and, when the
+// model or a view changed, projects and redraws all four panes.
+#pragma once
+#include <cstdint>
+
+#include "gui/gui_object.h"
+
+struct Model;
+struct Pane;
+
+// panes[], and the view kind each shows.
+enum : int32_t {
+    quad_top_left,     // the main view (view_kind_main)
+    quad_top_right,    // the left side (view_kind_side)
+    quad_bottom_left,  // from above (view_kind_top)
+    quad_bottom_right, // the back (view_kind_back)
+    quad_pane_count,
+};
+
+// divider: what a drag between the panes moves.
+enum : int32_t {
+    quad_divider_none = -1,
+    quad_divider_crossing = 0,   // both
+    quad_divider_vertical = 1,   // moves left and right
+    quad_divider_horizontal = 2, // moves up and down
+};
+
+// The gap between neighbouring panes.
+constexpr int32_t quad_divider_width = 4;
+
+struct QuadView {
+    GuiObject base;
+    int32_t divider;  // during divider dragging, quad_divider_*
+    uint8_t one_pane; // only the first pane is shown
+    Pane* panes[quad_pane_count];
+    Model* model;     // not owned
+};
+
+// A rectangle relative to the client area of the parent it will be linked
+// to. Starts with one pane or four as the startinonepane setting says, and
+// runs the model's animation step once.
+QuadView* quad_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model);
+// "One pane": the first pane fills the view. "Four panes": the view is split
+// in the middle.
+void quad_view_one_pane(QuadView* view);
+void quad_view_four_panes(QuadView* view);
+// For the window that holds the view: every pane passes the messages it
+// gets to `rule` first, and previews a dragged picture as the model's skin
+// while the object noted in *receiver is the drag's target.
+void quad_view_set_drop_hooks(QuadView* view, void (*rule)(GuiObject* receiver, int32_t message),
+                              GuiObject* const* receiver);
