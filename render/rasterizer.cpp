@@ -2,6 +2,9 @@
 #include "render/rasterizer.h"
 
 #include <climits>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "files/settings.h"
 #include "graphics/colour_tables.h"
@@ -82,13 +85,152 @@ bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const Mode
 }
 
 // ---------------------------------------------------------------------------
+// Where a drawing goes: the target's pixels, its row length and the clip,
+// taken from the drawing context once per call.
+namespace {
+
+struct Canvas {
+    uint8_t* pixels;
+    int64_t stride;
+    Rect clip;
+};
+
+bool current_canvas(Canvas* canvas) {
+    const DrawContext& dc = draw_context;
+    if (dc.clip_is_empty || !dc.target_pixels) return false;
+    *canvas = {dc.target_pixels, dc.target_width, dc.clip};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Opaque drawing walks the order front to back: each pixel's final value is
+// that of its last writer in the order, so the nearest writer can be drawn
+// first and everything behind it skipped. Coverage remembers which pixels
+// of the clip are written already, one bit each, 64 to a word.
+
+// Pixels first to last (inclusive) of row y, for a filler to draw.
+struct Stretch {
+    int32_t y, first, last;
+};
+
+// The words are kept column by column (all rows of the clip's first 64
+// columns, then the next 64, ...), so that the rows of a triangle, walked
+// one after another, mostly share cache lines.
+class Coverage {
+public:
+    explicit Coverage(const Rect& clip)
+        : x0_(clip.x1), y0_(clip.y1), rows_(int64_t(clip.y2) - clip.y1 + 1),
+          bits_(size_t(rows_ * ((int64_t(clip.x2) - clip.x1 + 64) / 64)), 0) {}
+
+    // The first word of row y; the row's next word is `rows()` further on.
+    uint64_t* row(int64_t y) { return bits_.data() + (y - y0_); }
+    int64_t rows() const { return rows_; }
+
+    // Marks the pixels a to b (inclusive, inside the clip) of a row as
+    // written, and stores each stretch of them that was not written before
+    // at `out`, left to right: at most (b - a) / 2 + 1 of them. Returns the
+    // end of what it stored.
+    Stretch* take(uint64_t* row, int64_t a, int64_t b, int32_t y, Stretch* out) const {
+        const int64_t ra = a - x0_, rb = b - x0_;
+        const int64_t first_word = ra >> 6, last_word = rb >> 6;
+        if (first_word == last_word) {
+            uint64_t& word = row[first_word * rows_];
+            const uint64_t mask = (~uint64_t(0) << (ra & 63)) & (~uint64_t(0) >> (63 - (rb & 63)));
+            uint64_t free = mask & ~word;
+            if (!free) return out;
+            word |= mask;
+            if (free == mask) {
+                *out++ = {y, int32_t(a), int32_t(b)};
+                return out;
+            }
+            const int64_t base = (first_word << 6) + x0_;
+            while (free) {
+                // Adding the lowest set bit carries through the lowest
+                // stretch of ones into the bit after it.
+                const int lo = __builtin_ctzll(free);
+                const uint64_t after = free + (free & (0 - free));
+                const int hi = after ? __builtin_ctzll(after) : 64;
+                *out++ = {y, int32_t(base + lo), int32_t(base + hi - 1)};
+                free &= after;
+            }
+            return out;
+        }
+        // A stretch reaching the end of one word goes on into the next.
+        bool open = false;
+        for (int64_t w = first_word; w <= last_word; ++w) {
+            uint64_t& word = row[w * rows_];
+            uint64_t mask = ~uint64_t(0);
+            if (w == first_word) mask &= ~uint64_t(0) << (ra & 63);
+            if (w == last_word) mask &= ~uint64_t(0) >> (63 - (rb & 63));
+            uint64_t free = mask & ~word;
+            word |= mask;
+            const int64_t base = (w << 6) + x0_;
+            if (open && !(free & 1)) open = false;
+            while (free) {
+                const int lo = __builtin_ctzll(free);
+                const uint64_t after = free + (free & (0 - free));
+                const int hi = after ? __builtin_ctzll(after) : 64;
+                if (open && lo == 0) out[-1].last = int32_t(base + hi - 1);
+                else *out++ = {y, int32_t(base + lo), int32_t(base + hi - 1)};
+                open = hi == 64;
+                free &= after;
+            }
+        }
+        return out;
+    }
+
+    // The same for any number of pixels, handing each stretch to run(first,
+    // last).
+    template <class Run>
+    void claim(int64_t y, int64_t a, int64_t b, Run&& run) {
+        uint64_t* r = row(y);
+        Stretch found[64];
+        for (int64_t from = a; from <= b; from += 64) {
+            const int64_t to = from + 63 < b ? from + 63 : b;
+            Stretch* end = take(r, from, to, int32_t(y), found);
+            for (Stretch* s = found; s != end; ++s) run(s->first, s->last);
+        }
+    }
+
+    // Marks one pixel; true when it was not written before.
+    bool claim_pixel(int64_t x, int64_t y) {
+        const int64_t rx = x - x0_;
+        uint64_t& word = bits_[size_t((rx >> 6) * rows_ + (y - y0_))];
+        const uint64_t bit = uint64_t(1) << (rx & 63);
+        if (word & bit) return false;
+        word |= bit;
+        return true;
+    }
+
+private:
+    int64_t x0_, y0_, rows_;
+    std::vector<uint64_t> bits_;
+};
+
+// Room for the stretches of one pass over a triangle's rows: the walk stops
+// and has what it found drawn whenever a further row might not fit.
+struct StretchBuffer {
+    std::vector<Stretch> storage;
+    int64_t row_worst; // the most stretches one row of the clip can give
+
+    StretchBuffer(const Rect& clip, bool masked)
+        : row_worst(masked ? (int64_t(clip.x2) - clip.x1) / 2 + 1 : 1) {
+        storage.resize(size_t(row_worst * 2 + 254));
+    }
+};
+
+// ---------------------------------------------------------------------------
 // The fillers share one edge walker. Working values are 16.16 with one half
 // added, so that taking the integer part rounds. Attribute 0 is s, 1 is t;
 // specular adds u and v, disco the light L. Along a span s and t step in
 // 16.16, while u, v and L step in 8.8 inside 16 bits, as the lighting map
 // and the disco rows need only their integer parts.
-namespace {
-
+//
+// A pixel's attributes are those of the span's start on the long edge plus
+// its distance from there times the per-pixel gradient, in exact integer
+// arithmetic (u, v and L modulo 2^16): however a span is cut into stretches
+// and whichever way a stretch is stepped, every pixel gets the value the
+// plain walk from the long edge gives it. Stretches are drawn left to right.
 enum class Light { plain, specular, disco };
 
 template <Light light>
@@ -115,6 +257,12 @@ inline int64_t divide(int64_t a, int64_t b) {
     return a / b;
 }
 
+// The same for a span: the divisor is a signed width other than 0.
+inline int64_t divide_span(int64_t a, int64_t width) {
+    if (a > INT32_MIN && a <= INT32_MAX && width >= INT32_MIN && width <= INT32_MAX) return int32_t(a) / int32_t(width);
+    return a / width;
+}
+
 template <int n>
 void set_gradients(EdgeWalk* edge, const Corner& from, const Corner& to, int64_t rows) {
     edge->dx = rows > 0 ? divide(to.x - from.x, rows) : 0;
@@ -127,18 +275,6 @@ void start_at(EdgeWalk* edge, const Corner& c) {
     for (int k = 0; k < n; ++k) edge->a[k] = c.a[k];
 }
 
-template <int n>
-void take_gradients(EdgeWalk* edge, const EdgeWalk& from) {
-    edge->dx = from.dx;
-    for (int k = 0; k < n; ++k) edge->da[k] = from.da[k];
-}
-
-template <int n>
-void advance(EdgeWalk* edge, int64_t rows) {
-    edge->x += edge->dx * rows;
-    for (int k = 0; k < n; ++k) edge->a[k] += edge->da[k] * rows;
-}
-
 // What every pixel needs besides the walk.
 struct FillTables {
     const uint8_t* skin;
@@ -146,7 +282,20 @@ struct FillTables {
     const uint8_t* colour_map;
     const uint8_t* blend_map;
     const uint8_t* light_map;
+    // Skin coordinates inside the skin fit in 31 bits.
+    bool narrow;
 };
+
+bool fill_tables(const Model* model, Light light, bool translucent, FillTables* f) {
+    const Image* skin = model->shown_skin;
+    if (!skin || skin->width == 0 || skin->height == 0) return false;
+    *f = {skin->pixels, skin->width, skin->height, colormap, blendmap, lighting_map,
+          skin->width < 32768 && skin->height < 32768};
+    if (light != Light::plain && !f->colour_map) return false;
+    if (light == Light::specular && !f->light_map) return false;
+    if (translucent && !f->blend_map) return false;
+    return true;
+}
 
 inline uint8_t texel_at(const FillTables& f, int64_t s, int64_t t) {
     int64_t column = s >> 16, row = t >> 16;
@@ -157,55 +306,152 @@ inline uint8_t texel_at(const FillTables& f, int64_t s, int64_t t) {
     return f.skin[row * f.skin_width + column];
 }
 
-// The pixel loop. `Clamp` is off when the span's skin coordinates are known
-// to stay inside the skin (they move linearly, so both ends inside means
-// every pixel inside), which saves the four limits per pixel.
-template <Light light, bool translucent, bool clamp>
-void span_pixels(const FillTables& f, uint8_t* p, int32_t step, int64_t count, int64_t s, int64_t t, int64_t ds,
-                 int64_t dt, uint16_t u, uint16_t v, uint16_t du, uint16_t dv) {
-    for (int64_t i = 0; i < count; ++i) {
-        const uint8_t texel = clamp ? texel_at(f, s, t) : f.skin[(t >> 16) * f.skin_width + (s >> 16)];
+// The pixel loops, left to right. The narrow one runs when the stretch's
+// skin coordinates stay inside the skin: s and t then fit in 31 bits and
+// need no limits, and travel together in one 64-bit word (t in the high
+// half, s in the low one: as t 2^32 + s moves linearly, its halves stay
+// exact while s stays in range). u and v travel in the two halves of
+// another word; only the low 16 bits of each are ever read, and a stretch
+// shorter than 65536 pixels never carries u into v.
+template <Light light, bool translucent>
+inline void pixels_narrow(const FillTables& f, uint8_t* p, int64_t count, int64_t s, int64_t t, int64_t ds,
+                          int64_t dt, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    const uint8_t* const skin = f.skin;
+    const uint32_t skin_width = uint32_t(f.skin_width);
+    const uint8_t* const colours = f.colour_map;
+    const uint8_t* const blend = f.blend_map;
+    const uint8_t* const levels = f.light_map;
+    uint64_t st = (uint64_t(t) << 32) + uint64_t(s);
+    const uint64_t dst = (uint64_t(dt) << 32) + uint64_t(ds);
+    uint64_t uv = (uint64_t(v & 0xFFFF) << 32) | (u & 0xFFFF);
+    const uint64_t duv = (uint64_t(dv & 0xFFFF) << 32) | (du & 0xFFFF);
+    uint8_t* const end = p + count;
+    for (; p != end; ++p) {
+        const uint8_t texel = skin[uint32_t(st >> 48) * skin_width + (uint32_t(st) >> 16)];
         if constexpr (light == Light::plain) {
-            *p = translucent ? f.blend_map[uint32_t(*p) * 256 + texel] : texel;
+            *p = translucent ? blend[uint32_t(*p) * 256 + texel] : texel;
         } else if constexpr (light == Light::specular) {
-            const uint8_t level = f.light_map[uint32_t(v >> 8) * 256 + (u >> 8)];
-            const uint8_t colour = f.colour_map[uint32_t(level) * 256 + texel];
-            *p = translucent ? f.blend_map[uint32_t(colour) * 256 + *p] : colour;
-            v = uint16_t(v + dv);
+            const uint8_t level = levels[(uint32_t(uv >> 32) & 0xFF00) | (uint32_t(uv >> 8) & 0xFF)];
+            const uint8_t colour = colours[uint32_t(level) * 256 + texel];
+            *p = translucent ? blend[uint32_t(colour) * 256 + *p] : colour;
         } else {
-            const uint32_t row = (u >> 10) & 63;
-            *p = f.colour_map[row * 256 + texel];
+            *p = colours[((uint32_t(uv) >> 10) & 63) * 256 + texel];
         }
-        u = uint16_t(u + du);
-        s += ds;
-        t += dt;
-        p += step;
+        st += dst;
+        uv += duv;
     }
 }
 
 template <Light light, bool translucent>
-void draw_span(const FillTables& f, uint8_t* p, int32_t step, int64_t count, int64_t s, int64_t t, int64_t ds,
-               int64_t dt, uint16_t u, uint16_t v, uint16_t du, uint16_t dv) {
+void pixels_clamped(const FillTables& f, uint8_t* p, int64_t count, int64_t s, int64_t t, int64_t ds, int64_t dt,
+                    uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    for (int64_t i = 0; i < count; ++i, ++p) {
+        const uint8_t texel = texel_at(f, s, t);
+        if constexpr (light == Light::plain) {
+            *p = translucent ? f.blend_map[uint32_t(*p) * 256 + texel] : texel;
+        } else if constexpr (light == Light::specular) {
+            const uint8_t level = f.light_map[(v & 0xFF00) | ((u >> 8) & 0xFF)];
+            const uint8_t colour = f.colour_map[uint32_t(level) * 256 + texel];
+            *p = translucent ? f.blend_map[uint32_t(colour) * 256 + *p] : colour;
+            v += dv;
+        } else {
+            *p = f.colour_map[((u >> 10) & 63) * 256 + texel];
+        }
+        u += du;
+        s += ds;
+        t += dt;
+    }
+}
+
+// A stretch whose skin coordinates may leave the skin: narrow when both
+// ends are inside after all (they move linearly, so then every pixel is;
+// with two pixels or more a step between two inside values is below 2^31,
+// with one it is never taken).
+template <Light light, bool translucent>
+void draw_stretch_checked(const FillTables& f, uint8_t* p, int64_t count, int64_t s, int64_t t, int64_t ds,
+                          int64_t dt, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     const int64_t s_last = s + ds * (count - 1), t_last = t + dt * (count - 1);
     const int64_t s_limit = f.skin_width << 16, t_limit = f.skin_height << 16;
     const bool inside = s >= 0 && s_last >= 0 && s < s_limit && s_last < s_limit && t >= 0 && t_last >= 0 &&
                         t < t_limit && t_last < t_limit;
-    if (inside) span_pixels<light, translucent, false>(f, p, step, count, s, t, ds, dt, u, v, du, dv);
-    else span_pixels<light, translucent, true>(f, p, step, count, s, t, ds, dt, u, v, du, dv);
+    if (f.narrow && inside && count < 65536)
+        pixels_narrow<light, translucent>(f, p, count, s, t, ds, dt, u, v, du, dv);
+    else pixels_clamped<light, translucent>(f, p, count, s, t, ds, dt, u, v, du, dv);
 }
 
+// What a filler does with a stretch: draw it, or hand it to an observer.
+// `inside` says that every skin coordinate of the triangle is known to lie
+// inside the skin.
 template <Light light, bool translucent>
-void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    constexpr int n = attribute_count<light>;
-    const DrawContext& dc = draw_context;
-    if (dc.clip_is_empty || !dc.target_pixels || !sv || !valid_triangle(model, triangle)) return;
-    const Image* skin = model->shown_skin;
-    if (!skin || skin->width == 0 || skin->height == 0) return;
-    FillTables f{skin->pixels, skin->width, skin->height, colormap, blendmap, lighting_map};
-    if (light != Light::plain && !f.colour_map) return;
-    if (light == Light::specular && !f.light_map) return;
-    if (translucent && !f.blend_map) return;
+struct PixelWriter {
+    const FillTables& tables;
+    const Canvas& canvas;
+    void stretch(bool inside, int64_t y, int64_t x, int64_t count, int64_t s, int64_t t, int64_t ds, int64_t dt,
+                 uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+        uint8_t* p = canvas.pixels + y * canvas.stride + x;
+        if (inside) pixels_narrow<light, translucent>(tables, p, count, s, t, ds, dt, u, v, du, dv);
+        else draw_stretch_checked<light, translucent>(tables, p, count, s, t, ds, dt, u, v, du, dv);
+    }
+};
 
+struct StretchRecorder {
+    SpanObserver observer;
+    void* context;
+    void stretch(bool, int64_t y, int64_t x, int64_t count, int64_t s, int64_t t, int64_t ds, int64_t dt, uint32_t u,
+                 uint32_t v, uint32_t du, uint32_t dv) {
+        observer(context, SpanRun{int32_t(x), int32_t(y), int32_t(count), s, t, ds, dt, u, v, du, dv});
+    }
+};
+
+// Where the walk over a triangle's rows stands: the next row (counted from
+// the triangle's top row) and its y, the last row, both edges' x (16.16)
+// and steps; the short edge takes the lower edge's step after row
+// lower_from - 1.
+struct RowWalk {
+    int64_t row, y, last_row;
+    int64_t x_long, step_long;
+    int64_t x_short, step_short, step_lower, lower_from;
+};
+
+// The first pass over a triangle's rows: the span of each row inside the
+// clip, from the long edge's x to the short edge's, both included, and with
+// a coverage the stretches of it no nearer writer has taken. Only x is
+// walked, so that rows with nothing left to draw cost little. Stops early,
+// with the walk at the next row, when the buffer might not hold one more
+// row; returns the end of what it stored.
+template <bool masked>
+Stretch* find_stretches(RowWalk* walk, const Rect& clip, const Coverage* coverage, StretchBuffer* buffer) {
+    RowWalk w = *walk;
+    const int64_t x1 = clip.x1, x2 = clip.x2;
+    Stretch* out = buffer->storage.data();
+    const Stretch* const limit = out + buffer->storage.size() - buffer->row_worst;
+    uint64_t* cover_row = nullptr;
+    if constexpr (masked) cover_row = const_cast<Coverage*>(coverage)->row(w.y);
+    for (; w.row <= w.last_row && out <= limit; ++w.row, ++w.y) {
+        const int64_t xl = w.x_long >> 16;
+        const int64_t xs = w.x_short >> 16;
+        const int64_t lo = xs < xl ? xs : xl, hi = xs < xl ? xl : xs;
+        const int64_t left = lo > x1 ? lo : x1, right = hi < x2 ? hi : x2;
+        if (left <= right) {
+            if constexpr (masked) out = coverage->take(cover_row, left, right, int32_t(w.y), out);
+            else *out++ = {int32_t(w.y), int32_t(left), int32_t(right)};
+        }
+        if constexpr (masked) ++cover_row;
+        w.x_long += w.step_long;
+        w.x_short += w.step_short;
+        if (w.row + 1 == w.lower_from) w.step_short = w.step_lower;
+    }
+    *walk = w;
+    return out;
+}
+
+// One triangle. With a coverage (front-to-back drawing) only the pixels not
+// written yet are drawn, and a span none of whose pixels is left costs no
+// division.
+template <Light light, bool translucent, bool masked, class Output>
+void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, const FillTables& f,
+                   const Canvas& canvas, Coverage* coverage, StretchBuffer* buffer, Output& out) {
+    constexpr int n = attribute_count<light>;
     const Triangle& tri = model->triangles[triangle];
     const ModelVertex* c[3] = {&sv[tri.vertices[0]], &sv[tri.vertices[1]], &sv[tri.vertices[2]]};
 
@@ -215,10 +461,27 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
     // 2. A corner at or behind the eye has no screen position.
     if (c[0]->z <= 0 || c[1]->z <= 0 || c[2]->z <= 0) return;
 
-    // 5 (made first so that they sort with their corners). A back-facing
-    // triangle's seam corners take s from the right half of the skin.
+    // 3. Top, middle, bottom; equal y keeps the corner order.
+    int top = 0, mid = 1, bot = 2;
+    auto swap = [](int& a, int& b) {
+        const int t = a;
+        a = b;
+        b = t;
+    };
+    if (c[top]->y > c[mid]->y) swap(top, mid);
+    if (c[top]->y > c[bot]->y) swap(top, bot);
+    if (c[mid]->y > c[bot]->y) swap(mid, bot);
+
+    // 4. Wholly outside the clip.
+    const Rect& clip = canvas.clip;
+    const int32_t min_x = c[0]->x < c[1]->x ? (c[0]->x < c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x < c[2]->x ? c[1]->x : c[2]->x);
+    const int32_t max_x = c[0]->x > c[1]->x ? (c[0]->x > c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x > c[2]->x ? c[1]->x : c[2]->x);
+    if (c[bot]->y < clip.y1 || c[top]->y > clip.y2 || min_x > clip.x2 || max_x < clip.x1) return;
+
+    // 5. A back-facing triangle's seam corners take s from the right half
+    // of the skin.
     Corner k[3];
-    const int64_t seam_shift = skin->width / 2;
+    const int64_t seam_shift = f.skin_width / 2;
     for (int i = 0; i < 3; ++i) {
         const ModelVertex& v = *c[i];
         k[i].y = v.y;
@@ -234,132 +497,179 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
             k[i].a[2] = with_half(disco_table[uint32_t(v.ny & 255) * 256 + uint32_t(v.nx & 255)]);
         }
     }
-
-    // 3. Top, middle, bottom; equal y keeps the corner order.
-    const Corner* top = &k[0];
-    const Corner* mid = &k[1];
-    const Corner* bot = &k[2];
-    auto swap = [](const Corner*& a, const Corner*& b) {
-        const Corner* t = a;
-        a = b;
-        b = t;
-    };
-    if (top->y > mid->y) swap(top, mid);
-    if (top->y > bot->y) swap(top, bot);
-    if (mid->y > bot->y) swap(mid, bot);
-
-    // 4. Wholly outside the clip.
-    const Rect& clip = dc.clip;
-    const int32_t min_x = c[0]->x < c[1]->x ? (c[0]->x < c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x < c[2]->x ? c[1]->x : c[2]->x);
-    const int32_t max_x = c[0]->x > c[1]->x ? (c[0]->x > c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x > c[2]->x ? c[1]->x : c[2]->x);
-    if (bot->y < clip.y1 || top->y > clip.y2 || min_x > clip.x2 || max_x < clip.x1) return;
+    const Corner& ct = k[top];
+    const Corner& cm = k[mid];
+    const Corner& cb = k[bot];
 
     // 6. Per-row gradients of the long edge (top to bottom), the lower edge
-    // (middle to bottom) and the upper edge (top to middle).
-    const int64_t rows_long = int64_t(bot->y) - top->y;
-    const int64_t rows_lower = int64_t(bot->y) - mid->y;
-    int64_t rows_upper = int64_t(mid->y) - top->y;
-    EdgeWalk long_edge, short_edge, lower;
-    start_at<n>(&long_edge, *top);
-    set_gradients<n>(&long_edge, *top, *bot, rows_long);
-    set_gradients<n>(&lower, *mid, *bot, rows_lower);
+    // (middle to bottom) and the upper edge (top to middle). Stepping an
+    // edge r rows adds r times its gradient, so every value the walk
+    // reaches is a start plus a multiple of a gradient: row r of the
+    // triangle (counted from its top row) has the long edge at top + r g,
+    // and the short edge on the upper edge (top + r g) above the middle
+    // corner's row and on the lower edge below it, the lower edge starting
+    // where the upper edge's steps end rather than at the middle corner
+    // itself. Clipping skips rows without changing a value.
+    const int64_t rows_long = int64_t(cb.y) - ct.y;
+    const int64_t rows_lower = int64_t(cb.y) - cm.y;
+    const int64_t rows_upper = int64_t(cm.y) - ct.y;
+    EdgeWalk long_edge, upper, lower;
+    start_at<n>(&long_edge, ct);
+    set_gradients<n>(&long_edge, ct, cb, rows_long);
+    set_gradients<n>(&lower, cm, cb, rows_lower);
     if (rows_upper == 0) {
-        start_at<n>(&short_edge, *mid);
-        take_gradients<n>(&short_edge, lower);
+        start_at<n>(&lower, cm);
+        upper = lower;
     } else {
-        start_at<n>(&short_edge, *top);
-        set_gradients<n>(&short_edge, *top, *mid, rows_upper);
+        start_at<n>(&upper, ct);
+        set_gradients<n>(&upper, ct, cm, rows_upper);
+        lower.x = upper.x + upper.dx * rows_upper;
+        for (int i = 0; i < n; ++i) lower.a[i] = upper.a[i] + upper.da[i] * rows_upper;
     }
 
-    // 7, 8. Both end rows are drawn; rows above the clip are stepped over.
-    // A short edge clipped past the middle corner goes on from where the
-    // upper edge's steps reach, not from the corner itself, exactly as the
-    // unclipped walk does: clipping never changes a pixel.
-    int64_t rows = rows_long + 1;
-    int64_t y = top->y;
-    if (y < clip.y1) {
-        const int64_t skip = clip.y1 - y;
-        const int64_t upper_rows = rows_upper;
-        rows -= skip;
-        rows_upper -= skip;
-        if (rows_upper <= 0) {
-            if (upper_rows > 0) advance<n>(&short_edge, upper_rows);
-            take_gradients<n>(&short_edge, lower);
-            advance<n>(&short_edge, -rows_upper);
-        } else {
-            advance<n>(&short_edge, skip);
-        }
-        advance<n>(&long_edge, skip);
-        y = clip.y1;
-    }
+    // Every skin coordinate of the triangle lies between those of its
+    // corners, give or take less than one unit per row of the upper edge
+    // (from the lower edge's start): with the corners' texels inside the
+    // skin and fewer than 32768 rows, no pixel can leave it.
+    bool inside = f.narrow && rows_long < 32768 && clip.x2 - int64_t(clip.x1) < 65535;
+    for (int i = 0; i < 3 && inside; ++i)
+        inside = k[i].a[0] >= 0 && (k[i].a[0] >> 16) < f.skin_width && k[i].a[1] >= 0 && (k[i].a[1] >> 16) < f.skin_height;
 
-    // 9. The spans.
-    const int64_t stride = dc.target_width;
-    for (; rows > 0 && y <= clip.y2; --rows, ++y) {
-        const int64_t xl = long_edge.x >> 16;
-        const int64_t xs = short_edge.x >> 16;
-        const int64_t width = xs >= xl ? xs - xl : xl - xs;
-        const int32_t step = xs >= xl ? 1 : -1;
-        int64_t count = width + 1;
+    // 7, 8, 9. Both end rows are drawn. The rows are walked for their
+    // stretches first; the attributes of each stretch are worked out
+    // afterwards from its row. Pixel x of a span has the long edge's
+    // attributes plus the per-pixel gradient times |x - xl|, that is the
+    // gradient towards the right times x - xl. Truncating division is
+    // symmetric, so dividing by the signed width xs - xl gives that
+    // rightward gradient at once; u and v, whose gradients are shifted
+    // after the division, are negated after the shift.
+    const int64_t top_y = ct.y;
+    RowWalk walk;
+    walk.row = top_y < clip.y1 ? clip.y1 - top_y : 0;
+    walk.y = top_y + walk.row;
+    walk.last_row = rows_long < int64_t(clip.y2) - top_y ? rows_long : int64_t(clip.y2) - top_y;
+    walk.x_long = long_edge.x + long_edge.dx * walk.row;
+    walk.step_long = long_edge.dx;
+    const bool starts_upper = walk.row < rows_upper;
+    walk.x_short = starts_upper ? upper.x + upper.dx * walk.row : lower.x + lower.dx * (walk.row - rows_upper);
+    walk.step_short = starts_upper ? upper.dx : lower.dx;
+    walk.step_lower = lower.dx;
+    walk.lower_from = rows_upper;
+    // One stretch of row y from the long and short edges' x and attributes.
+    auto emit = [&](int64_t y, int64_t first, int64_t last, int64_t xl, int64_t xs, const int64_t* at_long,
+                    const int64_t* at_short) {
         int64_t grad[4] = {0, 0, 0, 0};
-        if (width > 0)
-            for (int a = 0; a < n; ++a) grad[a] = divide(short_edge.a[a] - long_edge.a[a], width);
-
-        if (xs > clip.x2) count -= xs - clip.x2;
-        if (xs < clip.x1) count -= clip.x1 - xs;
-        int64_t start = xl, skip = 0;
-        if (xl > clip.x2) {
-            start = clip.x2;
-            skip = xl - clip.x2;
-        } else if (xl < clip.x1) {
-            start = clip.x1;
-            skip = clip.x1 - xl;
+        const int64_t width = xs - xl;
+        uint32_t du = 0, dv = 0;
+        if (width != 0) {
+            for (int i = 0; i < n; ++i) grad[i] = divide_span(at_short[i] - at_long[i], width);
+            const int64_t flip = width >> 63; // -1 leftwards
+            if constexpr (n > 2) du = uint16_t(((((grad[2] ^ flip) - flip) >> 8) ^ flip) - flip);
+            if constexpr (n > 3) dv = uint16_t(((((grad[3] ^ flip) - flip) >> 8) ^ flip) - flip);
         }
-        count -= skip;
-        if (count > 0) {
-            const int64_t s = long_edge.a[0] + grad[0] * skip;
-            const int64_t t = long_edge.a[1] + grad[1] * skip;
-            uint16_t u = 0, v = 0, du = 0, dv = 0;
-            if constexpr (n > 2) {
-                du = uint16_t(grad[2] >> 8);
-                u = uint16_t((long_edge.a[2] >> 8) + int64_t(du) * skip);
-            }
-            if constexpr (n > 3) {
-                dv = uint16_t(grad[3] >> 8);
-                v = uint16_t((long_edge.a[3] >> 8) + int64_t(dv) * skip);
-            }
-            uint8_t* p = dc.target_pixels + y * stride + start;
-            draw_span<light, translucent>(f, p, step, count, s, t, grad[0], grad[1], u, v, du, dv);
-        }
+        const int64_t offset = first - xl;
+        const int64_t s = at_long[0] + grad[0] * offset;
+        const int64_t t = at_long[1] + grad[1] * offset;
+        uint32_t u = 0, v = 0;
+        if constexpr (n > 2) u = uint32_t((at_long[2] >> 8) + int64_t(du) * offset);
+        if constexpr (n > 3) v = uint32_t((at_long[3] >> 8) + int64_t(dv) * offset);
+        out.stretch(inside, y, first, last - first + 1, s, t, grad[0], grad[1], u, v, du, dv);
+    };
 
-        advance<n>(&long_edge, 1);
-        advance<n>(&short_edge, 1);
-        if (--rows_upper == 0) take_gradients<n>(&short_edge, lower);
+    if constexpr (!masked) {
+        // Every span is drawn: one pass, the attributes stepped with x.
+        const EdgeWalk* piece = starts_upper ? &upper : &lower;
+        const int64_t rs = starts_upper ? walk.row : walk.row - rows_upper;
+        int64_t at_long[4], at_short[4];
+        for (int i = 0; i < n; ++i) {
+            at_long[i] = long_edge.a[i] + long_edge.da[i] * walk.row;
+            at_short[i] = piece->a[i] + piece->da[i] * rs;
+        }
+        int64_t y = walk.y;
+        for (int64_t r = walk.row; r <= walk.last_row; ++r, ++y) {
+            const int64_t xl = walk.x_long >> 16;
+            const int64_t xs = walk.x_short >> 16;
+            const int64_t lo = xs < xl ? xs : xl, hi = xs < xl ? xl : xs;
+            const int64_t left = lo > clip.x1 ? lo : clip.x1, right = hi < clip.x2 ? hi : clip.x2;
+            if (left <= right) emit(y, left, right, xl, xs, at_long, at_short);
+            walk.x_long += walk.step_long;
+            walk.x_short += walk.step_short;
+            for (int i = 0; i < n; ++i) {
+                at_long[i] += long_edge.da[i];
+                at_short[i] += piece->da[i];
+            }
+            if (r + 1 == rows_upper) {
+                walk.step_short = lower.dx;
+                piece = &lower;
+            }
+        }
+    } else {
+        while (walk.row <= walk.last_row) {
+            const Stretch* end = find_stretches<masked>(&walk, clip, coverage, buffer);
+            for (const Stretch* st = buffer->storage.data(); st != end; ++st) {
+                const int64_t r = st->y - top_y;
+                const bool on_upper = r < rows_upper;
+                const EdgeWalk& piece = on_upper ? upper : lower;
+                const int64_t rs = on_upper ? r : r - rows_upper;
+                int64_t at_long[4], at_short[4];
+                for (int i = 0; i < n; ++i) {
+                    at_long[i] = long_edge.a[i] + long_edge.da[i] * r;
+                    at_short[i] = piece.a[i] + piece.da[i] * rs;
+                }
+                emit(st->y, st->first, st->last, (long_edge.x + long_edge.dx * r) >> 16, (piece.x + piece.dx * rs) >> 16,
+                     at_long, at_short);
+            }
+        }
     }
+}
+
+// The filler of a lighting mode and translucency, as a choice of templates.
+enum class FillKind { plain, plain_translucent, specular, specular_translucent, disco };
+
+FillKind fill_kind(uint8_t lighting_mode, uint8_t translucent) {
+    if (lighting_mode == lighting_specular) return translucent ? FillKind::specular_translucent : FillKind::specular;
+    if (lighting_mode == lighting_disco) return FillKind::disco;
+    return translucent ? FillKind::plain_translucent : FillKind::plain;
+}
+
+template <Light light, bool translucent>
+void fill_one(const Model* model, const ModelVertex* sv, int32_t triangle) {
+    Canvas canvas;
+    FillTables f;
+    if (!current_canvas(&canvas) || !sv || !valid_triangle(model, triangle) || !fill_tables(model, light, translucent, &f))
+        return;
+    PixelWriter<light, translucent> out{f, canvas};
+    StretchBuffer buffer(canvas.clip, false);
+    fill_triangle<light, translucent, false>(model, sv, triangle, f, canvas, nullptr, &buffer, out);
 }
 
 } // namespace
 
 void fill_plain(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    fill_triangle<Light::plain, false>(model, sv, triangle);
+    fill_one<Light::plain, false>(model, sv, triangle);
 }
 void fill_plain_translucent(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    fill_triangle<Light::plain, true>(model, sv, triangle);
+    fill_one<Light::plain, true>(model, sv, triangle);
 }
 void fill_specular(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    fill_triangle<Light::specular, false>(model, sv, triangle);
+    fill_one<Light::specular, false>(model, sv, triangle);
 }
 void fill_specular_translucent(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    fill_triangle<Light::specular, true>(model, sv, triangle);
+    fill_one<Light::specular, true>(model, sv, triangle);
 }
 void fill_disco(const Model* model, const ModelVertex* sv, int32_t triangle) {
-    fill_triangle<Light::disco, false>(model, sv, triangle);
+    fill_one<Light::disco, false>(model, sv, triangle);
 }
 
 TriangleFiller filler_for(uint8_t lighting_mode, uint8_t translucent) {
-    if (lighting_mode == lighting_specular) return translucent ? fill_specular_translucent : fill_specular;
-    if (lighting_mode == lighting_disco) return fill_disco;
-    return translucent ? fill_plain_translucent : fill_plain;
+    switch (fill_kind(lighting_mode, translucent)) {
+    case FillKind::specular: return fill_specular;
+    case FillKind::specular_translucent: return fill_specular_translucent;
+    case FillKind::disco: return fill_disco;
+    case FillKind::plain_translucent: return fill_plain_translucent;
+    case FillKind::plain: break;
+    }
+    return fill_plain;
 }
 
 // ---------------------------------------------------------------------------
@@ -398,31 +708,235 @@ uint8_t marker_colour(uint8_t flags) {
 
 int32_t marker_size(int32_t depth) { return depth > 0 ? 33554432 / depth : 0; }
 
-void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
-                    uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
-    const ModelVertex* sv = model->draw_vertices;
-    if (!sv || !order) return;
-    const TriangleFiller filler = filler_for(lighting_mode, translucent);
+namespace {
+
+// The edges and markers draw the pixels draw_line and fill_rect
+// (graphics/draw.h) draw, each pixel once; with a coverage only those not
+// written yet.
+int64_t clip_shift(int64_t part, int64_t whole, int64_t distance) {
+    const int64_t f = (part * 65536) / whole;
+    const int64_t moved = f * distance;
+    return moved >> 16;
+}
+
+void plot(const Canvas& canvas, Coverage* coverage, int64_t x, int64_t y, uint8_t colour) {
+    if (!coverage || coverage->claim_pixel(x, y)) canvas.pixels[y * canvas.stride + x] = colour;
+}
+
+void edge_line(const Canvas& canvas, Coverage* coverage, int64_t xa, int64_t ya, int64_t xb, int64_t yb,
+               uint8_t colour) {
+    const Rect& c = canvas.clip;
+    if (xa > xb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+    }
+    if (xb < c.x1 || xa > c.x2) return;
+    if (xa < c.x1) {
+        ya += clip_shift(c.x1 - xa, xb - xa, yb - ya);
+        xa = c.x1;
+    }
+    if (xb > c.x2) {
+        yb -= clip_shift(xb - c.x2, xb - xa, yb - ya);
+        xb = c.x2;
+    }
+    if (ya > yb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+    }
+    if (yb < c.y1 || ya > c.y2) return;
+    if (ya < c.y1) {
+        xa += clip_shift(c.y1 - ya, yb - ya, xb - xa);
+        ya = c.y1;
+    }
+    if (yb > c.y2) {
+        xb -= clip_shift(yb - c.y2, yb - ya, xb - xa);
+        yb = c.y2;
+    }
+
+    const int64_t dx = xb > xa ? xb - xa : xa - xb;
+    const int64_t dy = yb - ya;
+    if (dx >= dy) {
+        // x-major: from the left end.
+        int64_t x = xa, y = ya, other_y = yb;
+        if (xb < xa) {
+            x = xb;
+            y = yb;
+            other_y = ya;
+        }
+        const int64_t row_step = other_y > y ? 1 : -1;
+        int64_t e = 2 * dy - dx;
+        for (int64_t i = 0; i <= dx; ++i) {
+            plot(canvas, coverage, x, y, colour);
+            if (e >= 0) {
+                if (i < dx) y += row_step;
+                e -= 2 * dx;
+            }
+            e += 2 * dy;
+            if (i < dx) ++x;
+        }
+    } else {
+        // y-major: from the top end.
+        const int64_t column_step = xb > xa ? 1 : -1;
+        int64_t x = xa, y = ya;
+        int64_t e = 2 * dx - dy;
+        for (int64_t i = 0; i <= dy; ++i) {
+            plot(canvas, coverage, x, y, colour);
+            if (i == dy) break;
+            ++y;
+            if (e >= 0) {
+                x += column_step;
+                e -= 2 * dy;
+            }
+            e += 2 * dx;
+        }
+    }
+}
+
+void marker_rect(const Canvas& canvas, Coverage* coverage, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                 uint8_t colour) {
+    const Rect& c = canvas.clip;
+    if (y1 > c.y2 || x1 > c.x2 || x2 < c.x1 || y2 < c.y1) return;
+    if (x1 < c.x1) x1 = c.x1;
+    if (y1 < c.y1) y1 = c.y1;
+    if (x2 > c.x2) x2 = c.x2;
+    if (y2 > c.y2) y2 = c.y2;
+    if (x1 > x2 || y1 > y2) return;
+    for (int64_t y = y1; y <= y2; ++y) {
+        uint8_t* row = canvas.pixels + y * canvas.stride;
+        auto fill = [row, colour](int64_t first, int64_t last) {
+            for (int64_t x = first; x <= last; ++x) row[x] = colour;
+        };
+        if (coverage) coverage->claim(y, x1, x2, fill);
+        else fill(x1, x2);
+    }
+}
+
+// The three edges in drawing order: c3 to c1, c1 to c2, c2 to c3.
+constexpr int edge_from[3] = {2, 0, 1};
+constexpr int edge_to[3] = {0, 1, 2};
+
+void draw_edge(const Model* model, const ModelVertex* sv, const int32_t* v, int e, const Canvas& canvas,
+               Coverage* coverage) {
+    const int32_t p = v[edge_from[e]], q = v[edge_to[e]];
+    edge_line(canvas, coverage, sv[p].x, sv[p].y, sv[q].x, sv[q].y, edge_colour(model, p, q));
+}
+
+bool marked(const Model* model, const ModelVertex* sv, int32_t i) {
+    return byte_of(model->vertex_in_scope, i) && model->vertex_object &&
+           model->vertex_object[i] == model->current_object && sv[i].z > 0;
+}
+
+void draw_marker(const Model* model, const ModelVertex* sv, int32_t i, const Canvas& canvas, Coverage* coverage) {
+    const int64_t size = marker_size(sv[i].z);
+    const int64_t x1 = int64_t(sv[i].x) - size / 2, y1 = int64_t(sv[i].y) - size / 2;
+    marker_rect(canvas, coverage, saturate(x1), saturate(y1), saturate(x1 + size), saturate(y1 + size),
+                marker_colour(byte_of(model->vertex_flags, i)));
+}
+
+struct Switches {
+    bool fill, wireframe, markers;
+};
+
+bool all_in_front(const ModelVertex* sv, const int32_t* v) { return sv[v[0]].z > 0 && sv[v[1]].z > 0 && sv[v[2]].z > 0; }
+
+// Painter's order: each triangle's fill, then its edges, then its markers,
+// from the farthest triangle to the nearest.
+template <Light light, bool translucent, class Output>
+void walk_back_to_front(const Model* model, const ModelVertex* sv, const TriangleOrderEntry* order, Switches on,
+                        const FillTables& f, const Canvas& canvas, Output& out) {
+    StretchBuffer buffer(canvas.clip, false);
     for (int32_t k = 0; k < model->header.num_tris; ++k) {
         const int32_t triangle = order[k].triangle;
         if (!valid_triangle(model, triangle)) continue;
         const int32_t* v = model->triangles[triangle].vertices;
-        if (show_solid) filler(model, sv, triangle);
-        if (show_wireframe && sv[v[0]].z > 0 && sv[v[1]].z > 0 && sv[v[2]].z > 0) {
-            draw_line(sv[v[2]].x, sv[v[2]].y, sv[v[0]].x, sv[v[0]].y, edge_colour(model, v[2], v[0]));
-            draw_line(sv[v[0]].x, sv[v[0]].y, sv[v[1]].x, sv[v[1]].y, edge_colour(model, v[0], v[1]));
-            draw_line(sv[v[1]].x, sv[v[1]].y, sv[v[2]].x, sv[v[2]].y, edge_colour(model, v[1], v[2]));
-        }
-        if (show_vertex_markers) {
-            for (int corner = 0; corner < 3; ++corner) {
-                const int32_t i = v[corner];
-                if (!byte_of(model->vertex_in_scope, i) || !model->vertex_object) continue;
-                if (model->vertex_object[i] != model->current_object || sv[i].z <= 0) continue;
-                const int64_t size = marker_size(sv[i].z);
-                const int64_t x1 = int64_t(sv[i].x) - size / 2, y1 = int64_t(sv[i].y) - size / 2;
-                fill_rect(saturate(x1), saturate(y1), saturate(x1 + size), saturate(y1 + size),
-                          marker_colour(byte_of(model->vertex_flags, i)));
-            }
-        }
+        if (on.fill) fill_triangle<light, translucent, false>(model, sv, triangle, f, canvas, nullptr, &buffer, out);
+        if (on.wireframe && all_in_front(sv, v))
+            for (int e = 0; e < 3; ++e) draw_edge(model, sv, v, e, canvas, nullptr);
+        if (on.markers)
+            for (int corner = 0; corner < 3; ++corner)
+                if (marked(model, sv, v[corner])) draw_marker(model, sv, v[corner], canvas, nullptr);
+    }
+}
+
+// The same picture for opaque fills, from the nearest triangle to the
+// farthest, everything in the reverse of painter's order (markers last to
+// first, edges last to first, then the fill), each writing only pixels no
+// later writer has taken.
+template <Light light, class Output>
+void walk_front_to_back(const Model* model, const ModelVertex* sv, const TriangleOrderEntry* order, Switches on,
+                        const FillTables& f, const Canvas& canvas, Output& out) {
+    Coverage coverage(canvas.clip);
+    StretchBuffer buffer(canvas.clip, true);
+    for (int32_t k = model->header.num_tris - 1; k >= 0; --k) {
+        const int32_t triangle = order[k].triangle;
+        if (!valid_triangle(model, triangle)) continue;
+        const int32_t* v = model->triangles[triangle].vertices;
+        if (on.markers)
+            for (int corner = 2; corner >= 0; --corner)
+                if (marked(model, sv, v[corner])) draw_marker(model, sv, v[corner], canvas, &coverage);
+        if (on.wireframe && all_in_front(sv, v))
+            for (int e = 2; e >= 0; --e) draw_edge(model, sv, v, e, canvas, &coverage);
+        if (on.fill) fill_triangle<light, false, true>(model, sv, triangle, f, canvas, &coverage, &buffer, out);
+    }
+}
+
+template <Light light, bool translucent, class Output>
+void walk(const Model* model, const ModelVertex* sv, const TriangleOrderEntry* order, Switches on,
+          const FillTables& f, const Canvas& canvas, Output& out) {
+    if (on.fill && !translucent) walk_front_to_back<light>(model, sv, order, on, f, canvas, out);
+    else walk_back_to_front<light, translucent>(model, sv, order, on, f, canvas, out);
+}
+
+template <Light light, bool translucent>
+void draw_walk(const Model* model, const ModelVertex* sv, const TriangleOrderEntry* order, Switches on,
+               const FillTables& f, const Canvas& canvas) {
+    PixelWriter<light, translucent> out{f, canvas};
+    walk<light, translucent>(model, sv, order, on, f, canvas, out);
+}
+
+} // namespace
+
+void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                    uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
+    const ModelVertex* sv = model->draw_vertices;
+    Canvas canvas;
+    if (!sv || !order || !current_canvas(&canvas)) return;
+    const FillKind kind = fill_kind(lighting_mode, translucent);
+    const Light light = kind == FillKind::specular || kind == FillKind::specular_translucent ? Light::specular
+                        : kind == FillKind::disco                                            ? Light::disco
+                                                                                             : Light::plain;
+    const bool blended = kind == FillKind::specular_translucent || kind == FillKind::plain_translucent;
+    FillTables f{};
+    Switches on{show_solid != 0, show_wireframe != 0, show_vertex_markers != 0};
+    if (on.fill && !fill_tables(model, light, blended, &f)) on.fill = false;
+    switch (kind) {
+    case FillKind::plain: draw_walk<Light::plain, false>(model, sv, order, on, f, canvas); break;
+    case FillKind::plain_translucent: draw_walk<Light::plain, true>(model, sv, order, on, f, canvas); break;
+    case FillKind::specular: draw_walk<Light::specular, false>(model, sv, order, on, f, canvas); break;
+    case FillKind::specular_translucent: draw_walk<Light::specular, true>(model, sv, order, on, f, canvas); break;
+    case FillKind::disco: draw_walk<Light::disco, false>(model, sv, order, on, f, canvas); break;
+    }
+}
+
+void observe_spans(const Model* model, const TriangleOrderEntry* order, uint8_t translucent, uint8_t lighting_mode,
+                   SpanObserver observer, void* context) {
+    const ModelVertex* sv = model->draw_vertices;
+    Canvas canvas;
+    if (!sv || !order || !observer || !current_canvas(&canvas)) return;
+    const FillKind kind = fill_kind(lighting_mode, translucent);
+    const Light light = kind == FillKind::specular || kind == FillKind::specular_translucent ? Light::specular
+                        : kind == FillKind::disco                                            ? Light::disco
+                                                                                             : Light::plain;
+    const bool blended = kind == FillKind::specular_translucent || kind == FillKind::plain_translucent;
+    FillTables f{};
+    if (!fill_tables(model, light, blended, &f)) return;
+    StretchRecorder out{observer, context};
+    const Switches on{true, false, false};
+    switch (kind) {
+    case FillKind::plain: walk<Light::plain, false>(model, sv, order, on, f, canvas, out); break;
+    case FillKind::plain_translucent: walk<Light::plain, true>(model, sv, order, on, f, canvas, out); break;
+    case FillKind::specular: walk<Light::specular, false>(model, sv, order, on, f, canvas, out); break;
+    case FillKind::specular_translucent: walk<Light::specular, true>(model, sv, order, on, f, canvas, out); break;
+    case FillKind::disco: walk<Light::disco, false>(model, sv, order, on, f, canvas, out); break;
     }
 }

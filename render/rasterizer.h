@@ -2,6 +2,11 @@
 // fillers (one per lighting mode and translucency), the wireframe edges and
 // the vertex markers.
 //
+// The picture is always the one painter's order gives (each triangle's
+// fill, edges and markers over everything farther away), but opaque fills
+// are drawn front to back writing each pixel once, and nothing is drawn
+// that a nearer writer covers.
+//
 // The fillers read the current target's pixels and clip (graphics/draw.h)
 // directly and never write outside the clip. Screen vertices are the
 // projected ModelVertex layout: sx, sy, depth (16.16), u, v, -, s, t,
@@ -39,6 +44,23 @@ bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const Mode
 // show_vertex_markers.
 void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
                     uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode);
+
+// One stretch of pixels a filler writes: count pixels from (x, y)
+// rightwards, with the attributes of the first pixel and their steps to the
+// right (s, t 16.16 skin coordinates; u, v 8.8 in their low 16 bits: the
+// lighting-map coordinates, or the disco light in u).
+struct SpanRun {
+    int32_t x, y, count;
+    int64_t s, t, ds, dt;
+    uint32_t u, v, du, dv;
+};
+using SpanObserver = void (*)(void* context, const SpanRun& run);
+
+// Hands the observer every stretch draw_triangles would fill with
+// show_solid alone, in the order it would fill them, without writing a
+// pixel: for measuring the per-pixel work apart from the walk.
+void observe_spans(const Model* model, const TriangleOrderEntry* order, uint8_t translucent, uint8_t lighting_mode,
+                   SpanObserver observer, void* context);
 
 // Overlay colours: an edge from p to q (vertex indices) and a marker for
 // vertex flags.
