@@ -182,6 +182,26 @@ void add_skin(Model* model, Image* image) {
     mark_skin_changed(model);
 }
 
+Image* remove_last_skin(Model* model) {
+    const int32_t count = model->header.num_skins;
+    if (count <= 0 || !model->skins) return nullptr;
+    Image* last = model->skins[count - 1];
+    const bool translated_shown = model->translated_skin && model->shown_skin == model->translated_skin;
+    // The table keeps its length: only the first num_skins entries count.
+    model->skins[count - 1] = nullptr;
+    model->header.num_skins = count - 1;
+    if (model->current_skin >= count - 1) model->current_skin = count - 1 > 0 ? count - 2 : 0;
+    mark_skin_changed(model);
+    if (count - 1 == 0) {
+        model->shown_skin = nullptr;
+    } else if (translated_shown) {
+        translate_skin(model);
+    } else if (model->shown_skin == last) {
+        model->shown_skin = model->skins[model->current_skin];
+    }
+    return last;
+}
+
 bool resample_skins(Model* model) {
     const MdlHeader& hd = model->header;
     if (int64_t(hd.skin_width) * 2 > largest_skin_side || int64_t(hd.skin_height) * 2 > largest_skin_side) return false;

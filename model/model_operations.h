@@ -40,6 +40,12 @@ void change_bottom_colour(Model* model);
 // (nearest texel) to skin_width × skin_height. The caller then selects it.
 void add_skin(Model* model, Image* image);
 
+// The inverse of add_skin: the last skin leaves the model and is returned
+// (the caller owns it); null when there is none. The current skin stays,
+// or becomes the new last one when it was the one removed; what is shown
+// follows it, translated when the shown skin was the translated copy.
+Image* remove_last_skin(Model* model);
+
 // Doubles every skin, each new texel between old ones the blendmap mix of
 // its neighbours; the bottom row, having no row below, mixes with itself.
 // False, with nothing changed, when a side would exceed largest_skin_side.

@@ -1,0 +1,670 @@
+// Undo and redo of every kind of edit. The edit history lives in the model
+// layer, but the model operations it replays link the view arithmetic, so
+// its tests build with the render layer.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "graphics/colour_tables.h"
+#include "graphics/draw.h"
+#include "model/edit_history.h"
+#include "model/mdl_loader.h"
+#include "model/mdl_writer.h"
+#include "model/model_operations.h"
+#include "render/pane.h"
+#include "render/view_transform.h"
+#include "support/mdl_builder.h"
+
+namespace {
+
+constexpr int32_t unit = 65536;
+constexpr int32_t skin_w = 40, skin_h = 24; // two tiles across, one down
+
+// Blocks of 5 × 4 texels of one colour, so that a flood fill stays in one.
+uint8_t block_texel(int32_t x, int32_t y, int32_t k) { return uint8_t(x / 5 + 8 * (y / 4) + 60 * k); }
+
+// Two skins; two separate strips (vertices 0-3 and 4-7), so the loader
+// makes two objects; three frames; odd skin coordinates that a reduce loses.
+std::string test_mdl() {
+    MdlBuilder b;
+    b.skin_width = skin_w;
+    b.skin_height = skin_h;
+    for (int32_t k = 0; k < 2; ++k) {
+        BuilderSkinEntry entry;
+        std::vector<uint8_t> picture(size_t(skin_w * skin_h));
+        for (int32_t y = 0; y < skin_h; ++y)
+            for (int32_t x = 0; x < skin_w; ++x) picture[size_t(y * skin_w + x)] = block_texel(x, y, k);
+        entry.pictures.push_back(picture);
+        b.skins.push_back(entry);
+    }
+    b.skin_vertices = {{0, 1, 1}, {1, 13, 3}, {0, 5, 21}, {1, 19, 23}, {0, 21, 1}, {0, 39, 7}, {0, 25, 15}, {1, 37, 23}};
+    b.triangles = {{1, 0, 1, 2}, {0, 1, 3, 2}, {1, 4, 5, 6}, {1, 5, 7, 6}};
+    for (int f = 0; f < 3; ++f) b.add_frame(builder_frame("frame" + std::to_string(f), 8, uint8_t(10 * f)));
+    return b.bytes();
+}
+
+Model* load_test_model() {
+    const std::string bytes = test_mdl();
+    const char* failure = nullptr;
+    Model* model = load_mdl_from_memory("test.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    EXPECT_NE(model, nullptr) << (failure ? failure : "");
+    return model;
+}
+
+// Everything an edit may change, in plain containers.
+struct ModelState {
+    std::vector<int32_t> sizes; // skin_width, skin_height, num_skins, then each skin's width and height
+    std::vector<std::vector<uint8_t>> skins;
+    std::vector<int32_t> skin_vertices;
+    std::vector<std::vector<int32_t>> frames;
+    std::vector<int32_t> parents;
+    std::vector<std::string> names;
+    std::vector<std::vector<int32_t>> lists;
+    std::vector<int32_t> vertex_object;
+};
+
+ModelState state_of(const Model* m) {
+    ModelState s;
+    s.sizes = {m->header.skin_width, m->header.skin_height, m->header.num_skins};
+    for (int32_t k = 0; k < m->header.num_skins; ++k) {
+        const Image* skin = m->skins[k];
+        s.sizes.push_back(skin->width);
+        s.sizes.push_back(skin->height);
+        s.skins.emplace_back(skin->pixels, skin->pixels + image_bytes(skin) - 4);
+    }
+    for (int32_t v = 0; v < m->header.num_verts; ++v) {
+        const SkinVertex& sv = m->skin_vertices[v];
+        s.skin_vertices.insert(s.skin_vertices.end(), {sv.on_seam, sv.s, sv.t});
+    }
+    for (int32_t f = 0; f < m->header.num_frames; ++f) {
+        const int32_t* words = reinterpret_cast<const int32_t*>(m->frames[f]);
+        s.frames.emplace_back(words, words + 9 * m->header.num_verts);
+    }
+    for (int32_t k = 0; k < m->object_count; ++k) {
+        s.parents.push_back(m->objects[k].parent);
+        s.names.emplace_back(m->objects[k].name);
+        const ObjectVertices* list = m->object_vertices[k];
+        s.lists.emplace_back(list->vertices, list->vertices + list->count);
+    }
+    s.vertex_object.assign(m->vertex_object, m->vertex_object + m->header.num_verts);
+    return s;
+}
+
+void expect_same(const ModelState& a, const ModelState& b) {
+    EXPECT_EQ(a.sizes, b.sizes);
+    EXPECT_TRUE(a.skins == b.skins) << "skin bytes differ";
+    EXPECT_EQ(a.skin_vertices, b.skin_vertices);
+    EXPECT_TRUE(a.frames == b.frames) << "frame vertices differ";
+    EXPECT_EQ(a.parents, b.parents);
+    EXPECT_EQ(a.names, b.names);
+    EXPECT_EQ(a.lists, b.lists);
+    EXPECT_EQ(a.vertex_object, b.vertex_object);
+}
+
+bool operator==(const ModelState& a, const ModelState& b) {
+    return a.sizes == b.sizes && a.skins == b.skins && a.skin_vertices == b.skin_vertices && a.frames == b.frames &&
+           a.parents == b.parents && a.names == b.names && a.lists == b.lists && a.vertex_object == b.vertex_object;
+}
+
+// The shown skin is the current skin, or its translated copy made afresh
+// (the initial player colours translate nothing).
+void expect_shown_skin_follows(const Model* m) {
+    ASSERT_TRUE(m->current_skin >= 0 && m->current_skin < m->header.num_skins);
+    const Image* skin = m->skins[m->current_skin];
+    ASSERT_NE(m->shown_skin, nullptr);
+    if (m->shown_skin != skin) {
+        ASSERT_EQ(m->shown_skin, m->translated_skin);
+        ASSERT_EQ(m->shown_skin->width, skin->width);
+        ASSERT_EQ(m->shown_skin->height, skin->height);
+        EXPECT_EQ(0, std::memcmp(m->shown_skin->pixels, skin->pixels, image_bytes(skin) - 4));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The edits, as the panes and the model window make them.
+
+// Vertices of `frame` move by (dx, dy, dz) units, as a drag in a pane moves
+// the flagged vertices of the frame shown.
+void drag(EditHistory* h, Model* m, int32_t frame, std::vector<int32_t> vertices, int32_t dx, int32_t dy, int32_t dz) {
+    m->current_frame = frame;
+    m->shown_vertices = m->frames[frame];
+    history_begin(h, m, edit_kind_vertex_drag);
+    for (int32_t v : vertices) {
+        m->shown_vertices[v].x += dx * unit;
+        m->shown_vertices[v].y += dy * unit;
+        m->shown_vertices[v].z += dz * unit;
+    }
+    m->needs_transform = 1;
+}
+
+// A stroke: a row of small squares, each noted before it is drawn.
+void stroke(EditHistory* h, Model* m, int32_t skin, int32_t x, int32_t y, int32_t dabs, uint8_t colour) {
+    history_begin(h, m, edit_kind_paint_stroke);
+    Image* image = m->skins[skin];
+    for (int32_t i = 0; i < dabs; ++i) {
+        const Rect dab{x + 3 * i, y + i, x + 3 * i + 2, y + i + 2};
+        history_note_skin_rect(h, m, skin, dab);
+        for (int32_t ty = dab.y1; ty <= dab.y2; ++ty)
+            for (int32_t tx = dab.x1; tx <= dab.x2; ++tx)
+                if (tx >= 0 && ty >= 0 && tx < image->width && ty < image->height)
+                    image->pixels[ty * image->width + tx] = colour;
+    }
+    if (skin == m->current_skin) translate_skin(m);
+}
+
+void fill(EditHistory* h, Model* m, int32_t skin, int32_t x, int32_t y, uint8_t colour) {
+    history_begin(h, m, edit_kind_flood_fill);
+    history_note_skin(h, m, skin);
+    flood_fill(m->skins[skin], x, y, colour);
+}
+
+void group(EditHistory* h, Model* m, int32_t object, std::vector<int32_t> vertices) {
+    select_object(m, object);
+    for (int32_t v : vertices) set_vertex_flags(m, v, vertex_flag_selected, 0);
+    history_begin(h, m, edit_kind_group);
+    group_vertices(m);
+}
+
+// Taking the newest object apart: its vertices and sub-objects return to
+// its parent. (The model window's Ungroup takes any object apart; the
+// history sees only the tables before and after.)
+void ungroup_newest(EditHistory* h, Model* m) {
+    history_begin(h, m, edit_kind_ungroup);
+    const int32_t k = m->object_count;
+    if (k == 0) return;
+    const int32_t parent = m->objects[k - 1].parent;
+    for (int32_t v = 0; v < m->header.num_verts; ++v)
+        if (m->vertex_object[v] == k) m->vertex_object[v] = parent;
+    for (int32_t o = 0; o < k - 1; ++o)
+        if (m->objects[o].parent == k) m->objects[o].parent = parent;
+    mem_free(m->objects[k - 1].name);
+    mem_free(m->object_vertices[k - 1]);
+    m->object_count = k - 1;
+    if (m->current_object == k) m->current_object = parent;
+    select_object(m, m->current_object);
+}
+
+Image* picture(int32_t w, int32_t h, uint8_t seed) {
+    Image* image = image_alloc(w, h);
+    for (int32_t i = 0; i < w * h; ++i) image->pixels[i] = uint8_t(seed + 7 * i);
+    return image;
+}
+
+void new_skin(EditHistory* h, Model* m, int32_t w, int32_t hh, uint8_t seed) {
+    history_begin(h, m, edit_kind_new_skin);
+    add_skin(m, picture(w, hh, seed));
+    select_skin(m, m->header.num_skins - 1);
+}
+
+void resample(EditHistory* h, Model* m) {
+    history_begin(h, m, edit_kind_resample_skins);
+    resample_skins(m);
+}
+
+void reduce(EditHistory* h, Model* m) {
+    history_begin(h, m, edit_kind_reduce_skins);
+    reduce_skins(m);
+}
+
+// ---------------------------------------------------------------------------
+class EditHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_tlrncmap = tlrncmap;
+        tlrncmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
+        for (uint32_t i = 0; i < 256; ++i)
+            for (uint32_t j = 0; j < 256; ++j) tlrncmap[i * 256 + j] = i == j ? 1 : 100;
+        model = load_test_model();
+        history = history_new();
+    }
+    void TearDown() override {
+        history_free(history);
+        destroy_model(model);
+        mem_free(tlrncmap);
+        tlrncmap = saved_tlrncmap;
+        EXPECT_TRUE(mem_all_released());
+    }
+
+    Model* model = nullptr;
+    EditHistory* history = nullptr;
+    uint8_t* saved_tlrncmap = nullptr;
+};
+
+struct EditCase {
+    const char* name;
+    std::function<void(EditHistory*, Model*)> prepare; // unrecorded set-up
+    std::function<void(EditHistory*, Model*)> edit;    // begins the step; the test ends it
+};
+
+const std::vector<EditCase>& edit_cases() {
+    static const std::vector<EditCase> cases = {
+        {"vertex drag", nullptr, [](EditHistory* h, Model* m) { drag(h, m, 1, {1, 3, 6}, 3, -2, 1); }},
+        {"stroke on the current skin across tiles", nullptr,
+         [](EditHistory* h, Model* m) { stroke(h, m, 0, 25, 2, 6, 200); }},
+        {"stroke on another skin", nullptr, [](EditHistory* h, Model* m) { stroke(h, m, 1, -1, 20, 4, 3); }},
+        {"flood fill", nullptr, [](EditHistory* h, Model* m) { fill(h, m, 0, 12, 9, 250); }},
+        {"group", nullptr, [](EditHistory* h, Model* m) { group(h, m, 1, {0, 2}); }},
+        {"group of a sub-object", [](EditHistory* h, Model* m) { group(h, m, 1, {0, 2}); history_end(h, m); },
+         [](EditHistory* h, Model* m) { group(h, m, 1, {0, 3}); }},
+        {"ungroup", [](EditHistory* h, Model* m) { group(h, m, 2, {4, 5}); history_end(h, m); },
+         [](EditHistory* h, Model* m) { ungroup_newest(h, m); }},
+        {"new skin", nullptr, [](EditHistory* h, Model* m) { new_skin(h, m, skin_w, skin_h, 5); }},
+        {"new skin scaled to the skin size", nullptr, [](EditHistory* h, Model* m) { new_skin(h, m, 13, 50, 9); }},
+        {"resample", nullptr, [](EditHistory* h, Model* m) { resample(h, m); }},
+        {"reduce", nullptr, [](EditHistory* h, Model* m) { reduce(h, m); }},
+        {"reduce with frames whose skin coordinates differ",
+         [](EditHistory*, Model* m) {
+             m->frames[2][5].s = 33;
+             m->frames[1][0].t = 7;
+         },
+         [](EditHistory* h, Model* m) { reduce(h, m); }},
+        {"reduce after a new skin",
+         [](EditHistory* h, Model* m) {
+             new_skin(h, m, skin_w, skin_h, 1);
+             history_end(h, m);
+         },
+         [](EditHistory* h, Model* m) { reduce(h, m); }},
+    };
+    return cases;
+}
+
+TEST_F(EditHistoryTest, UndoGivesBackTheModelBeforeAndRedoTheEditedOne) {
+    for (const EditCase& c : edit_cases()) {
+        SCOPED_TRACE(c.name);
+        history_clear(history);
+        destroy_model(model);
+        model = load_test_model();
+        if (c.prepare) c.prepare(history, model);
+        const ModelState before = state_of(model);
+        const int32_t skin_before = model->current_skin;
+        const int32_t steps_before = history->step_count;
+
+        c.edit(history, model);
+        ASSERT_TRUE(history_end(history, model));
+        const ModelState after = state_of(model);
+        const int32_t skin_after = model->current_skin, object_after = model->current_object;
+        ASSERT_FALSE(before == after);
+        EXPECT_EQ(history->step_count, steps_before + 1);
+
+        for (int round = 0; round < 2; ++round) {
+            model->needs_transform = model->skin_changed = 0;
+            ASSERT_TRUE(history_undo(history, model));
+            expect_same(state_of(model), before);
+            EXPECT_EQ(model->current_skin, skin_before);
+            EXPECT_EQ(+model->needs_transform, 1);
+            expect_shown_skin_follows(model);
+            EXPECT_TRUE(history_can_redo(history));
+
+            model->needs_transform = 0;
+            ASSERT_TRUE(history_redo(history, model));
+            expect_same(state_of(model), after);
+            EXPECT_EQ(model->current_skin, skin_after);
+            EXPECT_EQ(model->current_object, object_after);
+            EXPECT_EQ(+model->needs_transform, 1);
+            expect_shown_skin_follows(model);
+            EXPECT_FALSE(history_can_redo(history));
+        }
+    }
+}
+
+TEST_F(EditHistoryTest, UndoingObjectEditsPutsTheVerticesOfTheRestoredObjectInScope) {
+    group(history, model, 1, {0, 1});
+    history_end(history, model);
+    select_object(model, 3);
+    ASSERT_TRUE(history_undo(history, model));
+    EXPECT_EQ(model->current_object, 1);
+    const std::vector<uint8_t> scope(model->vertex_in_scope, model->vertex_in_scope + 8);
+    EXPECT_EQ(scope, (std::vector<uint8_t>{1, 1, 1, 1, 0, 0, 0, 0}));
+    for (int32_t v = 0; v < 8; ++v) EXPECT_EQ(+model->vertex_flags[v], 0);
+}
+
+TEST_F(EditHistoryTest, ADragThroughAPaneIsUndoneOnTheFrameItMoved) {
+    Pane pane;
+    pane_init(&pane, 0, 0, 319, 239, view_kind_main, model);
+    pane.view_distance = 300 * unit; // the whole model in front of the eye
+    model->current_frame = 2;
+    model->shown_vertices = model->frames[2];
+    project_pane(&pane);
+    select_object(model, 1);
+    model->hovered_vertex = 2;
+    set_vertex_flags(model, 2, vertex_flag_highlighted, 0);
+    set_vertex_flags(model, 3, vertex_flag_selected, 0);
+    const ModelState before = state_of(model);
+
+    history_begin(history, model, edit_kind_vertex_drag);
+    const ModelVertex screen = pane.screen_vertices[2];
+    drag_vertices(model, &pane, screen.x + 15, screen.y - 8);
+    drag_vertices(model, &pane, screen.x + 30, screen.y - 3);
+    ASSERT_TRUE(history_end(history, model));
+    const ModelState after = state_of(model);
+    EXPECT_EQ(after.frames[0], before.frames[0]);
+    EXPECT_NE(after.frames[2], before.frames[2]);
+    ASSERT_EQ(history->step_count, 1);
+    EXPECT_EQ(history->steps[0]->vertex_count, 2);
+
+    model->current_frame = 0;
+    model->shown_vertices = model->frames[0];
+    ASSERT_TRUE(history_undo(history, model));
+    expect_same(state_of(model), before);
+    ASSERT_TRUE(history_redo(history, model));
+    expect_same(state_of(model), after);
+    pane_release(&pane);
+}
+
+// Each noted tile keeps only the rectangle around its changed texels.
+TEST_F(EditHistoryTest, AStrokeKeepsOnlyTheChangedTexels) {
+    history_begin(history, model, edit_kind_paint_stroke);
+    history_note_skin(history, model, 0);
+    Image* skin = model->skins[0];
+    for (int32_t y = 10; y <= 12; ++y)
+        for (int32_t x = 31; x <= 33; ++x) skin->pixels[y * skin_w + x] = 254;
+    ASSERT_TRUE(history_end(history, model));
+    const HistoryStep* step = history->steps[0];
+    ASSERT_EQ(step->patch_count, 2);
+    EXPECT_EQ((std::array<int32_t, 4>{step->patches[0]->x, step->patches[0]->y, step->patches[0]->width,
+                                      step->patches[0]->height}),
+              (std::array<int32_t, 4>{31, 10, 1, 3}));
+    EXPECT_EQ((std::array<int32_t, 4>{step->patches[1]->x, step->patches[1]->y, step->patches[1]->width,
+                                      step->patches[1]->height}),
+              (std::array<int32_t, 4>{32, 10, 2, 3}));
+    EXPECT_LT(step->bytes, 200u);
+}
+
+TEST_F(EditHistoryTest, AnEditThatChangesNothingRecordsNoStep) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a drag that does not move", [&] { drag(history, model, 0, {1}, 0, 0, 0); }},
+        {"a stroke in the colour already there", [&] { stroke(history, model, 0, 0, 0, 1, block_texel(0, 0, 0)); }},
+        {"a stroke beside the skin", [&] { stroke(history, model, 0, -20, -20, 2, 9); }},
+        {"a group of nothing", [&] { group(history, model, 0, {}); }},
+        {"a resample beyond the largest skin",
+         [&] {
+             model->header.skin_width = largest_skin_side;
+             resample(history, model);
+         }},
+        {"a new skin that is not added", [&] { history_begin(history, model, edit_kind_new_skin); }},
+    };
+    for (const auto& [name, edit] : cases) {
+        SCOPED_TRACE(name);
+        edit();
+        EXPECT_FALSE(history_end(history, model));
+        EXPECT_FALSE(history_can_undo(history));
+        EXPECT_EQ(history->bytes, 0u);
+    }
+    model->header.skin_width = skin_w;
+}
+
+TEST_F(EditHistoryTest, UndoInTheMiddleOfAStrokeEndsItAndTakesItBack) {
+    const ModelState before = state_of(model);
+    stroke(history, model, 0, 4, 4, 3, 77);
+    ASSERT_TRUE(history_undo(history, model));
+    expect_same(state_of(model), before);
+    EXPECT_EQ(history->open, nullptr);
+    EXPECT_TRUE(history_can_redo(history));
+}
+
+TEST_F(EditHistoryTest, ANewEditDropsTheRedoSteps) {
+    stroke(history, model, 0, 0, 0, 2, 1);
+    history_end(history, model);
+    stroke(history, model, 0, 10, 10, 2, 2);
+    history_end(history, model);
+    ASSERT_TRUE(history_undo(history, model));
+    ASSERT_TRUE(history_can_redo(history));
+    const ModelState middle = state_of(model);
+    drag(history, model, 0, {0}, 1, 1, 1);
+    history_end(history, model);
+    EXPECT_FALSE(history_can_redo(history));
+    EXPECT_FALSE(history_redo(history, model));
+    EXPECT_EQ(history->step_count, 2);
+    ASSERT_TRUE(history_undo(history, model));
+    expect_same(state_of(model), middle);
+}
+
+TEST_F(EditHistoryTest, TheStepLimitDropsTheOldestSteps) {
+    history_free(history);
+    history = history_new(5);
+    std::vector<ModelState> states{state_of(model)};
+    for (int i = 0; i < 8; ++i) {
+        stroke(history, model, 0, 4 * i, 1, 1, uint8_t(100 + i));
+        ASSERT_TRUE(history_end(history, model));
+        states.push_back(state_of(model));
+    }
+    EXPECT_EQ(history->step_count, 5);
+    int undone = 0;
+    while (history_undo(history, model)) ++undone;
+    EXPECT_EQ(undone, 5);
+    expect_same(state_of(model), states[3]);
+    while (history_redo(history, model)) {
+    }
+    expect_same(state_of(model), states[8]);
+}
+
+TEST_F(EditHistoryTest, TheByteBudgetDropsTheOldestSteps) {
+    // Every fill changes the same whole block, so every step costs the same.
+    fill(history, model, 0, 0, 0, 199);
+    history_end(history, model);
+    const uint64_t one = history->bytes;
+    history_free(history);
+    history = history_new(history_default_step_limit, one * 3 + one / 2);
+
+    std::vector<ModelState> states{state_of(model)};
+    for (int i = 0; i < 6; ++i) {
+        fill(history, model, 0, 0, 0, uint8_t(200 + i));
+        ASSERT_TRUE(history_end(history, model));
+        states.push_back(state_of(model));
+    }
+    EXPECT_EQ(history->step_count, 3);
+    EXPECT_EQ(history->bytes, 3 * one);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(history_undo(history, model));
+    EXPECT_FALSE(history_undo(history, model));
+    expect_same(state_of(model), states[3]);
+
+    // A step larger than the whole budget is still kept, alone.
+    history_free(history);
+    history = history_new(history_default_step_limit, 10);
+    fill(history, model, 0, 0, 0, 240);
+    history_end(history, model);
+    const ModelState first = state_of(model);
+    fill(history, model, 0, 0, 0, 241);
+    history_end(history, model);
+    EXPECT_EQ(history->step_count, 1);
+    ASSERT_TRUE(history_undo(history, model));
+    expect_same(state_of(model), first);
+    EXPECT_FALSE(history_can_undo(history));
+}
+
+TEST_F(EditHistoryTest, SavingLeavesTheHistoryAloneAndTheSavedPointIsFound) {
+    EXPECT_TRUE(history_at_saved(history));
+    const ModelState loaded = state_of(model);
+    stroke(history, model, 0, 2, 2, 2, 9);
+    history_end(history, model);
+    EXPECT_FALSE(history_at_saved(history));
+    const ModelState saved = state_of(model);
+
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(mdl_encode(model, &data, &size));
+    mem_free(data);
+    history_mark_saved(history);
+    EXPECT_TRUE(history_at_saved(history));
+    EXPECT_EQ(history->step_count, 1);
+
+    model->changed = 0; // as the window's Save leaves it
+
+    drag(history, model, 0, {2}, 0, 0, 4);
+    history_end(history, model);
+    EXPECT_FALSE(history_at_saved(history));
+    EXPECT_EQ(+model->changed, 1);
+    ASSERT_TRUE(history_undo(history, model));
+    EXPECT_TRUE(history_at_saved(history));
+    EXPECT_EQ(+model->changed, 0);
+    expect_same(state_of(model), saved);
+    ASSERT_TRUE(history_undo(history, model));
+    EXPECT_FALSE(history_at_saved(history));
+    EXPECT_EQ(+model->changed, 1);
+    expect_same(state_of(model), loaded);
+    ASSERT_TRUE(history_redo(history, model));
+    EXPECT_TRUE(history_at_saved(history));
+    EXPECT_EQ(+model->changed, 0);
+
+    // Undone past the saved state and edited anew: the saved state is gone
+    // for good.
+    ASSERT_TRUE(history_undo(history, model));
+    stroke(history, model, 1, 0, 0, 1, 3);
+    history_end(history, model);
+    while (history_undo(history, model)) {
+        EXPECT_FALSE(history_at_saved(history));
+        EXPECT_EQ(+model->changed, 1);
+    }
+}
+
+TEST_F(EditHistoryTest, AModelChangedBehindTheHistoryIsLeftAsItIs) {
+    new_skin(history, model, skin_w, skin_h, 2);
+    history_end(history, model);
+    stroke(history, model, 2, 0, 0, 3, 1);
+    history_end(history, model);
+    // Something removes the new skin without the history.
+    mem_free(remove_last_skin(model));
+    const ModelState now = state_of(model);
+    EXPECT_FALSE(history_undo(history, model));
+    expect_same(state_of(model), now);
+    EXPECT_FALSE(history_can_undo(history));
+    EXPECT_FALSE(history_can_redo(history));
+    EXPECT_FALSE(history_at_saved(history));
+    EXPECT_EQ(+model->changed, 1);
+}
+
+TEST_F(EditHistoryTest, RecordingCallsWithoutAHistoryOrAStepDoNothing) {
+    history_begin(nullptr, model, edit_kind_paint_stroke);
+    history_note_skin(nullptr, model, 0);
+    EXPECT_FALSE(history_end(nullptr, model));
+    EXPECT_FALSE(history_undo(nullptr, model));
+    EXPECT_FALSE(history_redo(nullptr, model));
+    history_note_skin_rect(history, model, 0, Rect{0, 0, 3, 3});
+    history_note_frame(history, model, 0);
+    EXPECT_FALSE(history_end(history, model));
+    history_begin(history, model, edit_kind_paint_stroke);
+    history_note_skin(history, model, 7);   // no such skin
+    history_note_frame(history, model, -1); // no such frame
+    EXPECT_FALSE(history_end(history, model));
+    EXPECT_FALSE(history_undo(history, model));
+}
+
+// ---------------------------------------------------------------------------
+// A long seeded run of edits, undos and redos ends where the edits still in
+// force, replayed on a fresh model, end.
+struct RandomEdit {
+    int kind;
+    int32_t a, b, c;
+    uint8_t colour;
+};
+
+void apply_random_edit(EditHistory* h, Model* m, const RandomEdit& e) {
+    const int32_t skins = m->header.num_skins;
+    switch (e.kind) {
+    case 0: drag(h, m, e.a % 3, {e.b % 8, (e.b + 3) % 8}, e.c % 5 - 2, e.c % 3 - 1, 1); break;
+    case 1: stroke(h, m, e.a % skins, e.b % (m->header.skin_width + 4) - 2, e.c % (m->header.skin_height + 2) - 1,
+                   1 + e.c % 5, e.colour);
+        break;
+    case 2: fill(h, m, e.a % skins, e.b % m->header.skin_width, e.c % m->header.skin_height, e.colour); break;
+    case 3: {
+        const int32_t object = e.a % (m->object_count + 1);
+        group(h, m, object, {e.b % 8, e.c % 8});
+        break;
+    }
+    case 4: ungroup_newest(h, m); break;
+    case 5: new_skin(h, m, 8 + e.b % 50, 8 + e.c % 30, e.colour); break;
+    case 6: resample(h, m); break;
+    default: reduce(h, m); break;
+    }
+}
+
+TEST_F(EditHistoryTest, ARandomRunEndsLikeAReplayOfTheEditsInForce) {
+    std::mt19937 random(20241223);
+    std::vector<RandomEdit> in_force, undone;
+    auto check = [&](int at) {
+        SCOPED_TRACE("after operation " + std::to_string(at));
+        Model* replay = load_test_model();
+        EditHistory* scratch = history_new();
+        for (const RandomEdit& e : in_force) {
+            apply_random_edit(scratch, replay, e);
+            history_end(scratch, replay);
+        }
+        expect_same(state_of(model), state_of(replay));
+        expect_shown_skin_follows(model);
+        history_free(scratch);
+        destroy_model(replay);
+    };
+    int undos = 0, redos = 0;
+    for (int i = 0; i < 600; ++i) {
+        const uint32_t pick = random() % 100;
+        if (pick < 55) {
+            // Drags, strokes, fills, Group, Ungroup, new skins, resample, reduce.
+            static const int kinds[16] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 7};
+            RandomEdit e{kinds[random() % 16], int32_t(random() % 1000), int32_t(random() % 1000),
+                         int32_t(random() % 1000), uint8_t(random() % 256)};
+            // Skins stay small.
+            if (e.kind == 6 && model->header.skin_width > 160) e.kind = 7;
+            apply_random_edit(history, model, e);
+            if (history_end(history, model)) {
+                in_force.push_back(e);
+                undone.clear();
+            }
+        } else if (pick < 82) {
+            if (history_undo(history, model)) {
+                undone.push_back(in_force.back());
+                in_force.pop_back();
+                ++undos;
+            } else {
+                EXPECT_TRUE(in_force.empty());
+            }
+        } else {
+            if (history_redo(history, model)) {
+                in_force.push_back(undone.back());
+                undone.pop_back();
+                ++redos;
+            } else {
+                EXPECT_TRUE(undone.empty());
+            }
+        }
+        if (i % 100 == 99) check(i);
+    }
+    EXPECT_GT(undos, 50);
+    EXPECT_GT(redos, 20);
+    while (history_undo(history, model)) in_force.pop_back();
+    EXPECT_TRUE(in_force.empty());
+    check(600);
+}
+
+// ---------------------------------------------------------------------------
+// remove_last_skin, add_skin's inverse.
+TEST_F(EditHistoryTest, RemovingTheLastSkinGivesItBackAndTheShownSkinFollows) {
+    Image* second = model->skins[1];
+    select_skin(model, 1);
+    Image* removed = remove_last_skin(model);
+    EXPECT_EQ(removed, second);
+    EXPECT_EQ(model->header.num_skins, 1);
+    EXPECT_EQ(model->current_skin, 0);
+    EXPECT_EQ(+model->skin_changed, 1);
+    expect_shown_skin_follows(model);
+    EXPECT_EQ(model->shown_skin, model->translated_skin);
+    mem_free(removed);
+
+    // An untranslated shown skin stays untranslated.
+    add_skin(model, picture(skin_w, skin_h, 3));
+    EXPECT_EQ(model->shown_skin, model->skins[1]);
+    mem_free(remove_last_skin(model));
+    EXPECT_EQ(model->shown_skin, model->skins[0]);
+
+    mem_free(remove_last_skin(model));
+    EXPECT_EQ(model->header.num_skins, 0);
+    EXPECT_EQ(model->shown_skin, nullptr);
+    EXPECT_EQ(remove_last_skin(model), nullptr);
+}
+
+} // namespace
