@@ -29,12 +29,24 @@ void parse_command_line() {
     defaultmodel = mem_strdup(command_line.model);
 }
 
+namespace {
+
+// The end may be held up by the editor's questions, unless no more input
+// can come to answer them.
+bool may_quit() {
+    if (!quit_guard) return true;
+    if (input_backend->input_ended && input_backend->input_ended()) return true;
+    return quit_guard();
+}
+
+} // namespace
+
 bool main_loop_pass() {
     input_backend->pump();
     if (kbd_key_ready()) {
         const uint16_t key = kbd_read_key();
         const uint8_t c = uint8_t(key);
-        if (c == 0x1B) return false;
+        if (c == 0x1B && may_quit()) return false;
         if (c == 's' || c == 'S') {
             const char* failure = nullptr;
             // The one place a failed screenshot is told: the interface's
@@ -43,7 +55,10 @@ bool main_loop_pass() {
         }
     }
     gui_step();
-    return !quit_requested;
+    if (!quit_requested) return true;
+    if (may_quit()) return false;
+    quit_requested = 0;
+    return true;
 }
 
 bool main_sequence() {

@@ -38,6 +38,8 @@ const char* const leak_text =
     "Solution: Apply shotgun to programmer's head (" TARN_SUPPORT_ADDRESS ")\r\n"
     "\r\n";
 
+bool (*quit_guard)() = nullptr;
+
 void request_quit() { quit_requested = 1; }
 
 void con_print(const char* text) {

@@ -6,6 +6,10 @@
 extern uint8_t quit_requested;
 
 void request_quit();
+// Asked before the program ends by ESC, "Exit TARN" or the window closing;
+// false keeps it running (the editor asks about unsaved changes first, and
+// asks for the end again once they are answered). Empty: always true.
+extern bool (*quit_guard)();
 // Writes a text up to its first '$' or NUL.
 void con_print(const char* text);
 

@@ -4,6 +4,7 @@
 #include "devices/video.h"
 #include "editor/browser.h"
 #include "editor/file_types.h"
+#include "editor/model_window.h"
 #include "editor/notice.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
@@ -65,6 +66,7 @@ void desktop_destroy(GuiObject*) {
     palette_bar = nullptr;
     taskbar = nullptr;
     screenshot_failed = nullptr;
+    quit_guard = nullptr;
 }
 
 GuiObject* make_top_bar() {
@@ -116,6 +118,8 @@ void gui_init() {
     desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
+    quit_guard = model_windows_may_quit;
+    open_model_window = model_window_open;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

@@ -140,6 +140,64 @@ Window* notice_ask(const char* text, const char* yes_label, const char* no_label
     return &question->window;
 }
 
+namespace {
+
+// A choice tells which of its buttons was pressed, once; closed any other
+// way it tells -1.
+constexpr int32_t max_choices = 4;
+struct NoticeChoiceWindow {
+    Window window;
+    Button* buttons[max_choices];
+    int32_t count;
+    NoticeChoice on_choice; // cleared once told
+    void* context;
+};
+
+void tell_choice(NoticeChoiceWindow* choice, int32_t index) {
+    const NoticeChoice told = choice->on_choice;
+    choice->on_choice = nullptr;
+    if (told) told(index, choice->context);
+}
+
+void choice_action(Button* button) {
+    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
+    NoticeChoiceWindow* choice = reinterpret_cast<NoticeChoiceWindow*>(window);
+    for (int32_t i = 0; i < choice->count; ++i)
+        if (choice->buttons[i] == button) tell_choice(choice, i);
+    window_close_request(window);
+}
+
+void choice_destroy(GuiObject* obj) {
+    tell_choice(reinterpret_cast<NoticeChoiceWindow*>(obj), -1);
+    window_destroy(obj);
+}
+
+} // namespace
+
+Window* notice_choose(const char* text, const char* const* labels, int32_t count, NoticeChoice on_choice,
+                      void* context) {
+    if (count > max_choices) count = max_choices;
+    NoticeChoiceWindow* choice = static_cast<NoticeChoiceWindow*>(mem_alloc(sizeof(NoticeChoiceWindow)));
+    build_notice(&choice->window, text, labels, count, nullptr);
+    // The buttons are the window's last children, in the order of the labels.
+    int32_t found = 0;
+    GuiObject* base = &choice->window.base;
+    GuiObject* last = base->first_child;
+    while (last && last->next_sibling) last = last->next_sibling;
+    GuiObject* first = last;
+    for (int32_t i = 1; i < count && first; ++i) first = first->prev_sibling;
+    for (GuiObject* o = first; o && found < count; o = o->next_sibling) {
+        Button* button = reinterpret_cast<Button*>(o);
+        button->action = choice_action;
+        choice->buttons[found++] = button;
+    }
+    choice->count = found;
+    choice->on_choice = on_choice;
+    choice->context = context;
+    base->on_destroy = choice_destroy;
+    return &choice->window;
+}
+
 Window* notice_show_failure(const char* name, const char* reason) {
     const size_t a = std::strlen(name ? name : ""), b = std::strlen(reason ? reason : "");
     char* text = static_cast<char*>(mem_alloc(uint32_t(a + b + 3)));

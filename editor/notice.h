@@ -3,6 +3,7 @@
 // other windows, closed by its OK button or its close button. A question is
 // a notice with two buttons, the first of which does what was asked.
 #pragma once
+#include <cstdint>
 
 struct Window;
 
@@ -20,3 +21,11 @@ using NoticeAnswer = void (*)(const char* data);
 // only close it. Linked to the desktop and drawn.
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data);
+
+// Told which button of a choice was pressed (0 for the first), or -1 when
+// the notice was closed another way; told once.
+using NoticeChoice = void (*)(int32_t choice, void* context);
+// Opens a notice with up to four buttons; each closes it after telling
+// on_choice its number. Linked to the desktop and drawn.
+Window* notice_choose(const char* text, const char* const* labels, int32_t count, NoticeChoice on_choice,
+                      void* context);

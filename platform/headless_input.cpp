@@ -244,10 +244,12 @@ void headless_stop() {
     script_text = nullptr;
 }
 
+bool headless_input_ended() { return script_ended; }
+
 InputBackend headless_backend = {
     "headless",         headless_start,         headless_pump,       headless_key_ready,
     headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
-    headless_mouse_read, headless_mouse_wheel, headless_stop,
+    headless_mouse_read, headless_mouse_wheel, headless_stop,   headless_input_ended,
 };
 
 } // namespace

@@ -21,6 +21,9 @@ struct InputBackend {
     // which scrolls down), and none until the wheel turns again.
     int32_t (*mouse_wheel)();
     void (*stop)();
+    // True once no more input can come (a script that ran out): nothing is
+    // left to answer a question, so the program may end without asking.
+    bool (*input_ended)();
 };
 
 // Services the upper layers lend to the backends.

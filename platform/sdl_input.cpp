@@ -167,6 +167,7 @@ void sdl_stop() {}
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
     sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
+    nullptr,
 };
 
 } // namespace

@@ -1,0 +1,526 @@
+#include "editor/model_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/startup.h"
+#include "devices/timer.h"
+#include "devices/video.h"
+#include "editor/model_save.h"
+#include "editor/model_tree.h"
+#include "editor/notice.h"
+#include "editor/pane.h"
+#include "editor/quad_view.h"
+#include "editor/skin_view.h"
+#include "graphics/screenshot.h"
+#include "gui/button.h"
+#include "gui/dispatch.h"
+#include "gui/drag_drop.h"
+#include "gui/label.h"
+#include "gui/pictures.h"
+#include "gui/splitter.h"
+#include "gui/toolbar.h"
+#include "gui/tree_view.h"
+#include "model/model.h"
+#include "model/model_operations.h"
+#include "model/object_groups.h"
+#include "render/animation.h"
+
+namespace {
+
+// Every open model window, so that an object can be told to be one.
+constexpr int32_t max_model_windows = 256;
+ModelWindow* open_windows[max_model_windows];
+int32_t open_window_count = 0;
+
+void remember(ModelWindow* w) {
+    if (open_window_count < max_model_windows) open_windows[open_window_count++] = w;
+}
+
+void forget(ModelWindow* w) {
+    for (int32_t i = 0; i < open_window_count; ++i)
+        if (open_windows[i] == w) {
+            open_windows[i] = open_windows[--open_window_count];
+            return;
+        }
+}
+
+ModelWindow* as_model_window(GuiObject* obj) {
+    for (int32_t i = 0; i < open_window_count; ++i)
+        if (&open_windows[i]->window.base == obj) return open_windows[i];
+    return nullptr;
+}
+
+// The model window an object of it belongs to.
+ModelWindow* window_of(GuiObject* obj) {
+    for (GuiObject* o = obj; o; o = o->parent)
+        if (ModelWindow* w = as_model_window(o)) return w;
+    return nullptr;
+}
+
+// Toolbar actions find their window as the button's parent's parent.
+ModelWindow* window_of_button(Button* button) { return window_of(&button->label.base); }
+
+GuiObject* obj_of(Button* b) { return &b->label.base; }
+
+// --- Captions ---------------------------------------------------------------
+
+void update_caption(ModelWindow* w) {
+    const bool marked = w->model->changed != 0;
+    if (marked == (w->caption_marked != 0)) return;
+    w->caption_marked = marked;
+    const char* name = w->model->display_name ? w->model->display_name : "";
+    const size_t n = std::strlen(name);
+    char* caption = static_cast<char*>(mem_alloc(uint32_t(n + 3)));
+    std::memcpy(caption, name, n);
+    std::memcpy(caption + n, marked ? " *" : "", marked ? 3 : 1);
+    window_set_caption(&w->window, caption);
+    mem_free(caption);
+}
+
+// --- Layout -----------------------------------------------------------------
+
+void layout(Window* window) {
+    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    const Rect c = window->base.client;
+    splitter_set_area(w->splitter, c.x1, c.y1 + model_window_editor_top, c.x2, c.y2);
+    set_rect(&w->toolbar_3d->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
+    set_rect(&w->toolbar_skin->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
+    set_rect(obj_of(w->tree_button), c.x2 - 16, c.y1 + 17, c.x2 - 1, c.y1 + 32);
+}
+
+void relayout_tree(ModelWindow* w) {
+    layout(&w->window);
+    repaint_object(&w->window.base);
+}
+
+void show_tree(ModelWindow* w, bool shown) {
+    w->model_tree->base.hidden = shown ? 0 : 1;
+    relayout_tree(w);
+}
+
+// --- Editors ----------------------------------------------------------------
+
+void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
+    tooltip_remove(obj_of(pressed));
+    w->quad_view->base.hidden = to_skin ? 1 : 0;
+    w->toolbar_3d->base.hidden = to_skin ? 1 : 0;
+    w->skin_view->base.hidden = to_skin ? 0 : 1;
+    w->toolbar_skin->base.hidden = to_skin ? 0 : 1;
+    w->splitter->left = to_skin ? &w->skin_view->base : &w->quad_view->base;
+    if (to_skin) {
+        w->skin_view->picture = w->model->shown_skin;
+    } else {
+        w->model->needs_transform = 1;
+    }
+    layout(&w->window);
+    repaint_object(&w->window.base);
+}
+
+// --- Toolbar actions --------------------------------------------------------
+
+void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
+void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
+void save_action(Button* b) { model_window_save(window_of_button(b)); }
+void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
+void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
+void play_action(Button* b) { play_animation(window_of_button(b)->model); }
+void next_frame_action(Button* b) { step_frame_forward(window_of_button(b)->model); }
+void spin_action(Button* b) { toggle_spin(window_of_button(b)->model); }
+void smoothing_action(Button* b) { toggle_frame_smoothing(window_of_button(b)->model); }
+void one_pane_action(Button* b) { quad_view_one_pane(window_of_button(b)->quad_view); }
+void four_panes_action(Button* b) { quad_view_four_panes(window_of_button(b)->quad_view); }
+void armour_action(Button* b) { change_top_colour(window_of_button(b)->model); }
+void trousers_action(Button* b) { change_bottom_colour(window_of_button(b)->model); }
+
+void take_piccy_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    const char* name = nullptr;
+    const char* failure = nullptr;
+    if (!save_model_picture(w->quad_view->base.outer, &name, &failure)) notice_show(failure);
+}
+
+void refill_tree(ModelWindow* w) {
+    model_tree_fill(w->model_tree, w->model);
+    refresh_object(&w->model_tree->base);
+}
+
+void group_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    const int32_t number = group_vertices(w->model);
+    if (number == 0) return;
+    model_tree_add_object(w->model_tree, w->model, number);
+    refresh_object(&w->model_tree->base);
+}
+
+// Ungroup takes the current object apart again (its vertices and sub-objects
+// go back to its parent); with the whole model current there is nothing to do.
+void ungroup_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    if (w->model->current_object == 0) return;
+    if (!ungroup_object(w->model, w->model->current_object)) return;
+    refill_tree(w);
+}
+
+void resample_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    if (resample_skins(w->model)) w->model->changed = 1;
+}
+
+void reduce_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    if (reduce_skins(w->model)) w->model->changed = 1;
+}
+
+void skin_vertices_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    w->skin_view->show_vertices = b->toggled;
+    w->model->skin_changed = 1;
+}
+
+void skin_mesh_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    w->skin_view->show_mesh = b->toggled;
+    w->model->skin_changed = 1;
+}
+
+void pin_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    w->tree_pinned = b->toggled;
+    w->hide_time = 0;
+    show_tree(w, b->toggled != 0);
+}
+
+Toolbar* toolbar_3d_new() {
+    const ToolbarEntry entries[] = {
+        toolbar_icon_entry(picture_skin_editor, to_skin_editor, "Switch to skin editor"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_gap_entry(),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
+        toolbar_icon_entry(picture_stop, stop_action, "Stop animation"),
+        toolbar_icon_entry(picture_play, play_action, "Play animation"),
+        toolbar_icon_entry(picture_next_frame, next_frame_action, "Next Frame"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_spin, spin_action, "Spin model", toolbar_toggle),
+        toolbar_icon_entry(picture_animation_speed, nullptr, "Animation speed", toolbar_disabled),
+        toolbar_icon_entry(picture_smoothing, smoothing_action, "Frame smoothing on/off",
+                           frame_smoothing ? toolbar_toggle | toolbar_toggled_on : toolbar_toggle),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_reset_view, nullptr, "Reset views", toolbar_disabled),
+        toolbar_icon_entry(picture_one_pane, one_pane_action, "One pane"),
+        toolbar_icon_entry(picture_four_panes, four_panes_action, "Four panes"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_armour_colour, armour_action, "Change armour colour"),
+        toolbar_icon_entry(picture_trousers_colour, trousers_action, "Change trousers colour"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_take_piccy, take_piccy_action, "Take piccy"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_group, group_action, "Group"),
+        toolbar_icon_entry(picture_ungroup, ungroup_action, "Ungroup"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_resample_skins, resample_action, "Resample skins"),
+        toolbar_icon_entry(picture_reduce_skins, reduce_action, "Reduce skins"),
+        toolbar_end_entry(),
+    };
+    return toolbar_new(2, 17, -1, 32, entries);
+}
+
+Toolbar* toolbar_skin_new() {
+    const ToolbarEntry entries[] = {
+        toolbar_icon_entry(picture_editor_3d, to_3d_editor, "Switch to 3D editor"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
+        toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
+        toolbar_end_entry(),
+    };
+    return toolbar_new(2, 17, -1, 32, entries);
+}
+
+// --- The tree's showing and hiding ------------------------------------------
+
+void note_enter(ModelWindow* w, GuiObject* source) {
+    w->hover_source = source;
+    w->hide_time = 0;
+}
+
+void note_leave(ModelWindow* w, GuiObject* source) {
+    if (w->hover_source == source) w->hide_time = int32_t(clock_ms());
+}
+
+void hover_rule(ModelWindow* w, GuiObject* source, int32_t message) {
+    if (message == msg_pointer_enter || message == msg_drag_enter) note_enter(w, source);
+    else if (message == msg_pointer_leave || message == msg_drag_leave) note_leave(w, source);
+}
+
+void tree_button_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
+    button_event(obj, message, x, y, button);
+    ModelWindow* w = window_of(obj);
+    if (!w) return;
+    // The unpinned tree button is drawn flat.
+    if (obj->border == 2) {
+        obj->border = 0;
+        refresh_object(obj);
+    }
+    if (message == msg_pointer_enter || message == msg_drag_enter) {
+        if (!w->tree_pinned && w->model_tree->base.hidden) {
+            w->hover_source = obj;
+            w->hide_time = 0;
+            show_tree(w, true);
+        }
+    } else if (message == msg_pointer_leave || message == msg_drag_leave) {
+        note_leave(w, obj);
+    }
+}
+
+void splitter_hover_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t buttons) {
+    splitter_event(obj, message, x, y, buttons);
+    ModelWindow* w = window_of(obj);
+    if (w && !(obj->pressed_inside & 1)) hover_rule(w, obj, message);
+}
+
+bool pointer_over(const GuiObject* obj) {
+    if (obj->hovered || obj->child_hovered) return true;
+    return false;
+}
+
+// Beside the tree hiding, the caption follows the model's unsaved changes.
+GuiObject* model_window_update(GuiObject* obj) {
+    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    update_caption(w);
+    if (w->tree_pinned || w->hide_time == 0 || pointer_over(&w->model_tree->base)) return obj;
+    if (int32_t(clock_ms()) - w->hide_time > model_window_tree_grace_ms) {
+        w->hide_time = 0;
+        show_tree(w, false);
+    }
+    return obj;
+}
+
+// --- Pictures dropped as new skins ------------------------------------------
+
+// The rule for the tree and the panes: a dragged picture is accepted, and
+// dropped it becomes the model's last skin.
+void picture_drop_rule(GuiObject* receiver, int32_t message) {
+    ModelWindow* w = window_of(receiver);
+    if (!w) return;
+    if (message == msg_drag_enter && drag_state.kind == drag_kind_picture) {
+        drag_accept(receiver);
+        w->drop_receiver = receiver;
+    } else if (message == msg_drop && drag_state.kind == drag_kind_picture && drag_state.payload) {
+        Image* picture = static_cast<Image*>(drag_state.payload);
+        drag_state.payload = nullptr;
+        add_skin(w->model, picture);
+        select_skin(w->model, w->model->header.num_skins - 1);
+        w->model->changed = 1;
+        refill_tree(w);
+    } else if (message == msg_drag_leave) {
+        if (drag_state.target == receiver) drag_release_target(receiver);
+        if (drag_state.kind == drag_kind_picture) select_skin(w->model, w->model->current_skin);
+    }
+}
+
+const Image* item_picture(const ModelTreeItem* item) {
+    switch (item->kind) {
+    case model_item_skin:
+        return picture_skin;
+    case model_item_animation:
+        return picture_animation;
+    case model_item_frame:
+        return picture_frame;
+    default:
+        return picture_model;
+    }
+}
+
+void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
+    GuiObject* obj = &tree->base;
+    ModelWindow* w = window_of(obj);
+    if (!w) return;
+    picture_drop_rule(obj, message);
+    hover_rule(w, obj, message);
+    const ModelTreeItem* item = node ? static_cast<const ModelTreeItem*>(node->data) : nullptr;
+    if (!item) return;
+    if (message == msg_pointer_moved && obj->pressed_inside && !drag_state.active) {
+        drag_start(item_picture(item), drag_kind_tree_item, nullptr, nullptr);
+    } else if (message == msg_button_down) {
+        model_tree_choose(item);
+    }
+}
+
+// --- Unsaved changes --------------------------------------------------------
+// Closing a changed model's window, or ending the program while any model
+// is changed, asks first: Save, Discard or Cancel, one question a model.
+
+bool question_open = false;
+
+bool still_open(const ModelWindow* w) {
+    for (int32_t i = 0; i < open_window_count; ++i)
+        if (open_windows[i] == w) return true;
+    return false;
+}
+
+bool unsaved(const ModelWindow* w) { return w->model && w->model->changed && !w->discarded; }
+
+void ask_about(ModelWindow* w, NoticeChoice on_choice) {
+    char text[300];
+    std::snprintf(text, sizeof text, "%s has unsaved changes.",
+                  w->model->display_name ? w->model->display_name : "The model");
+    const char* const labels[] = {"Save", "Discard", "Cancel"};
+    question_open = true;
+    notice_choose(text, labels, 3, on_choice, w);
+}
+
+// The answer for one window's close button.
+void close_choice(int32_t choice, void* context) {
+    question_open = false;
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (!still_open(w)) return;
+    if (choice == 0 && !model_window_save(w)) return;
+    if (choice == 0 || choice == 1) {
+        w->discarded = 1;
+        window_close_request(&w->window);
+    }
+}
+
+bool model_window_close_query(Window* window) {
+    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    if (!unsaved(w)) return true;
+    if (!question_open) ask_about(w, close_choice);
+    return false;
+}
+
+// The answer while the program is ending: each answered model lets the end
+// go on to the next question; Cancel (or a failed save) stops it.
+void quit_choice(int32_t choice, void* context) {
+    question_open = false;
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (still_open(w)) {
+        const bool go_on = (choice == 0 && model_window_save(w)) || choice == 1;
+        if (!go_on) {
+            // The end is called off: what was dropped on the way is kept.
+            for (int32_t i = 0; i < open_window_count; ++i) open_windows[i]->discarded = 0;
+            return;
+        }
+        w->discarded = 1;
+    }
+    request_quit();
+}
+
+// --- Life ---------------------------------------------------------------------
+
+void model_window_destroy(GuiObject* obj) {
+    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    window_destroy(obj);
+    forget(w);
+    destroy_model(w->model);
+    w->model = nullptr;
+}
+
+} // namespace
+
+ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
+    if (x2 == -1 && y2 == -1) {
+        x2 = screen_width - 64 - 1;
+        y2 = screen_height - 64 - 1;
+    }
+    ModelWindow* w = static_cast<ModelWindow*>(mem_alloc(sizeof(ModelWindow)));
+    std::memset(static_cast<void*>(w), 0, sizeof *w);
+    window_init(&w->window, x1, y1, x2, y2, model->display_name, picture_model_window);
+    w->model = model;
+    remember(w);
+    GuiObject* base = &w->window.base;
+    const int32_t W = base->client.x2 - base->client.x1 + 1;
+    const int32_t H = base->client.y2 - base->client.y1 + 1;
+
+    w->quad_view = quad_view_new(0, model_window_editor_top, W - 1, H - 1, model);
+    add_child_bottom(&w->quad_view->base, base);
+    quad_view_set_drop_hooks(w->quad_view, picture_drop_rule, &w->drop_receiver);
+    w->skin_view = skin_view_new(0, model_window_editor_top, W - 1, H - 1, model);
+    add_child_bottom(&w->skin_view->base, base);
+    w->window.on_resized = layout;
+    base->on_destroy = model_window_destroy;
+    w->window.close_query = model_window_close_query;
+
+    w->model_tree = tree_new(W - model_window_tree_width, model_window_editor_top, W - 1, H - 1, nullptr);
+    w->model_tree->base.hidden = 1;
+    w->model_tree->on_change = tree_change;
+    model_tree_fill(w->model_tree, model);
+    base->on_update = model_window_update;
+    add_child_top(&w->model_tree->base, base);
+
+    w->splitter = splitter_new(W - model_window_tree_width - 2, model_window_editor_top,
+                               W - model_window_tree_width - 1, H - 1, &w->quad_view->base,
+                               &w->model_tree->base);
+    w->splitter->keep_right = 1;
+    w->splitter->base.hidden = 1;
+    w->splitter->base.on_event = splitter_hover_event;
+    add_child_top(&w->splitter->base, base);
+
+    w->toolbar_3d = toolbar_3d_new();
+    w->toolbar_skin = toolbar_skin_new();
+    w->toolbar_skin->base.hidden = 1;
+    add_child_bottom(&w->toolbar_3d->base, base);
+    add_child_bottom(&w->toolbar_skin->base, base);
+
+    w->tree_button = icon_button_new(W - 17, 17, W - 2, 32, picture_tree_pin);
+    w->tree_button->is_toggle = 1;
+    w->tree_button->action = pin_action;
+    w->tree_button->label.base.tooltip_text = "Model tree";
+    w->tree_button->label.base.on_event = tree_button_event;
+    w->tree_button->label.base.border = 0;
+    add_child_bottom(obj_of(w->tree_button), base);
+    return w;
+}
+
+GuiObject* model_window_open(Model* model, const char*) {
+    ModelWindow* w = model_window_new(-1, -1, -1, -1, model);
+    GuiObject* base = &w->window.base;
+    desktop_add(base);
+    layout(&w->window);
+    refresh_object(base);
+    return base;
+}
+
+bool model_window_save(ModelWindow* w) {
+    // Whether the model came from an archive is decided before the save:
+    // afterwards the plain file exists.
+    char path[512];
+    bool relocated = false;
+    model_save_path(w->model, path, sizeof path, &relocated);
+    char failure[600], saved_as[512];
+    if (!model_save(w->model, failure, sizeof failure, saved_as, sizeof saved_as)) {
+        notice_show(failure);
+        return false;
+    }
+    w->model->changed = 0;
+    update_caption(w);
+    // The archive itself is never written: say where the model went.
+    if (relocated) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Saved as %s (the archive is left as it was)", saved_as);
+        notice_show(text);
+    }
+    return true;
+}
+
+bool model_windows_may_quit() {
+    if (question_open) return false;
+    for (int32_t i = 0; i < open_window_count; ++i)
+        if (unsaved(open_windows[i])) {
+            ask_about(open_windows[i], quit_choice);
+            return false;
+        }
+    return true;
+}
+
+ModelWindow* model_window_first() { return open_window_count > 0 ? open_windows[0] : nullptr; }
+
+ModelWindow* model_window_next(ModelWindow* after) {
+    for (int32_t i = 0; i + 1 < open_window_count; ++i)
+        if (open_windows[i] == after) return open_windows[i + 1];
+    return nullptr;
+}

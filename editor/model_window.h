@@ -1,0 +1,57 @@
+// Model window: one open model, with two editors sharing the window — the
+// 3D editor (four panes and the 3D toolbar) and the skin editor (the skin
+// and the skin toolbar) — and the model tree on the right, which slides in
+// when the pointer reaches its button and away again unless pinned.
+// Pictures dragged onto the window become new skins. A changed model shows
+// " *" after its caption until it is saved.
+#pragma once
+#include <cstdint>
+
+#include "gui/window.h"
+
+struct Button;
+struct Model;
+struct QuadView;
+struct SkinView;
+struct Splitter;
+struct Toolbar;
+struct TreeView;
+
+struct ModelWindow {
+    Window window;
+    Model* model; // owned
+    SkinView* skin_view;
+    QuadView* quad_view;
+    TreeView* model_tree;
+    GuiObject* drop_receiver; // the object that accepted the picture being dragged
+    Splitter* splitter;       // the current editor left, the tree right
+    Toolbar* toolbar_3d;
+    Toolbar* toolbar_skin;
+    Button* tree_button;
+    int32_t hide_time;        // when the pointer left the tree area; 0 = no hiding pending
+    GuiObject* hover_source;  // the object whose leaving starts hide_time
+    uint8_t tree_pinned;
+    uint8_t caption_marked;   // the caption shows the " *" of unsaved changes
+    uint8_t discarded;        // the user chose to drop the unsaved changes
+};
+
+// Layout constants: the editors start below the toolbars.
+constexpr int32_t model_window_editor_top = 34;
+constexpr int32_t model_window_tree_width = 132;
+constexpr int32_t model_window_tree_grace_ms = 500;
+
+// With x2 = y2 = -1 the size is the screen less 64 each way; with
+// x1 = y1 = -1 the window cascades. The window owns the model from here.
+ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model);
+// The window for a model that loaded from `path`, cascaded at its default
+// size, linked to the desktop and drawn (open_by_type's model row).
+GuiObject* model_window_open(Model* model, const char* path);
+// Saves the model (a model from an archive goes to a plain file under the
+// game directory); a failure shows a notice. True when saved.
+bool model_window_save(ModelWindow* window);
+// The program's end guard: true when no model has unsaved changes (or all
+// were answered); otherwise asks about the first such model and says false.
+bool model_windows_may_quit();
+// The model windows on the desktop, in stacking order (lowest first).
+ModelWindow* model_window_first();
+ModelWindow* model_window_next(ModelWindow* after);
