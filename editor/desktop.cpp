@@ -119,7 +119,6 @@ void gui_init() {
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
-    open_model_window = model_window_open;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

@@ -1,5 +1,6 @@
 #include "editor/file_types.h"
 
+#include "editor/model_window.h"
 #include "editor/notice.h"
 #include "files/file_access.h"
 #include "gui/gui_object.h"
@@ -7,7 +8,7 @@
 #include "model/mdl_loader.h"
 #include "model/model.h"
 
-ModelWindowOpener open_model_window = nullptr;
+ModelWindowOpener open_model_window = model_window_open;
 
 namespace {
 
