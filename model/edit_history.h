@@ -142,8 +142,9 @@ void history_note_skin_rect(EditHistory* history, const Model* model, int32_t sk
 // The same for the whole skin (a flood fill may reach any texel).
 void history_note_skin(EditHistory* history, const Model* model, int32_t skin);
 // Ends the edit: what changed becomes a new step, the redo steps are
-// dropped and the oldest steps go while over the limits. True when a step
-// was recorded, false when nothing changed (or nothing was open).
+// dropped, the oldest steps go while over the limits, and the model's
+// `changed` mark is set. True when a step was recorded, false when nothing
+// changed (or nothing was open).
 bool history_end(EditHistory* history, Model* model);
 
 // Take back the newest step in force, or bring back the step undone last,
@@ -158,7 +159,7 @@ bool history_can_undo(const EditHistory* history);
 bool history_can_redo(const EditHistory* history);
 
 // After a successful save: the present state is the one on disk. Undo and
-// redo back to it clear the model's unsaved-changes mark; away from it they
-// set it.
+// redo back to it clear the model's `changed` mark; away from it they set
+// it. A fresh history counts the model as it is (just loaded) as saved.
 void history_mark_saved(EditHistory* history);
 bool history_at_saved(const EditHistory* history);

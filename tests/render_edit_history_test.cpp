@@ -20,6 +20,7 @@
 #include "render/pane.h"
 #include "render/view_transform.h"
 #include "support/mdl_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -45,7 +46,11 @@ std::string test_mdl() {
     }
     b.skin_vertices = {{0, 1, 1}, {1, 13, 3}, {0, 5, 21}, {1, 19, 23}, {0, 21, 1}, {0, 39, 7}, {0, 25, 15}, {1, 37, 23}};
     b.triangles = {{1, 0, 1, 2}, {0, 1, 3, 2}, {1, 4, 5, 6}, {1, 5, 7, 6}};
-    for (int f = 0; f < 3; ++f) b.add_frame(builder_frame("frame" + std::to_string(f), 8, uint8_t(10 * f)));
+    for (int f = 0; f < 3; ++f) {
+        std::string frame_name = "frame";
+        frame_name += std::to_string(f);
+        b.add_frame(builder_frame(frame_name, 8, uint8_t(10 * f)));
+    }
     return b.bytes();
 }
 
@@ -94,6 +99,34 @@ ModelState state_of(const Model* m) {
     }
     s.vertex_object.assign(m->vertex_object, m->vertex_object + m->header.num_verts);
     return s;
+}
+
+// A digest of the same, for models too large to copy at every step.
+uint64_t digest_of(const Model* m) {
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t size) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    const int32_t sizes[3] = {m->header.skin_width, m->header.skin_height, m->header.num_skins};
+    mix(sizes, sizeof sizes);
+    for (int32_t k = 0; k < m->header.num_skins; ++k) mix(m->skins[k], image_bytes(m->skins[k]));
+    mix(m->skin_vertices, size_t(m->header.num_verts) * sizeof(SkinVertex));
+    for (int32_t f = 0; f < m->header.num_frames; ++f) mix(m->frames[f], size_t(m->header.num_verts) * sizeof(ModelVertex));
+    for (int32_t k = 0; k < m->object_count; ++k) {
+        mix(&m->objects[k].parent, sizeof(int32_t));
+        mix(m->objects[k].name, std::strlen(m->objects[k].name) + 1);
+        const ObjectVertices* list = m->object_vertices[k];
+        mix(list, sizeof(int32_t) * size_t(1 + list->count));
+    }
+    mix(m->vertex_object, size_t(m->header.num_verts) * sizeof(int32_t));
+    return hash;
 }
 
 void expect_same(const ModelState& a, const ModelState& b) {
@@ -588,7 +621,9 @@ TEST_F(EditHistoryTest, ARandomRunEndsLikeAReplayOfTheEditsInForce) {
     std::mt19937 random(20241223);
     std::vector<RandomEdit> in_force, undone;
     auto check = [&](int at) {
-        SCOPED_TRACE("after operation " + std::to_string(at));
+        std::string where = "after operation ";
+        where += std::to_string(at);
+        SCOPED_TRACE(where);
         Model* replay = load_test_model();
         EditHistory* scratch = history_new();
         for (const RandomEdit& e : in_force) {
@@ -639,6 +674,74 @@ TEST_F(EditHistoryTest, ARandomRunEndsLikeAReplayOfTheEditsInForce) {
     while (history_undo(history, model)) in_force.pop_back();
     EXPECT_TRUE(in_force.empty());
     check(600);
+}
+
+// ---------------------------------------------------------------------------
+// Every kind of edit on real models, undone and redone exactly: several
+// skins (armor, fish), frame groups (flame2), the most frames (zombie), the
+// largest skin (boss), one too wide to resample (oldone), a small one.
+TEST_F(EditHistoryTest, EveryKindOfEditOnRealModelsIsUndoneAndRedone) {
+    TARN_NEEDS_CORPUS();
+    const std::vector<std::string> names = {"armor.mdl", "fish.mdl",   "flame2.mdl", "zombie.mdl",
+                                            "boss.mdl",  "oldone.mdl", "b_g_key.mdl"};
+
+    using Edit = std::function<void(EditHistory*, Model*)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"drag on the last frame",
+         [](EditHistory* h, Model* m) {
+             const int32_t n = m->header.num_verts;
+             drag(h, m, m->header.num_frames - 1, {0, n / 3, n - 1}, 2, 1, -3);
+         }},
+        {"stroke", [](EditHistory* h, Model* m) { stroke(h, m, 0, m->header.skin_width / 3, 2, 12, 254); }},
+        {"fill",
+         [](EditHistory* h, Model* m) {
+             const Image* skin = m->skins[m->header.num_skins - 1];
+             fill(h, m, m->header.num_skins - 1, skin->width / 2, skin->height / 2,
+                  uint8_t(skin->pixels[(skin->height / 2) * skin->width + skin->width / 2] ^ 0x55));
+         }},
+        {"group", [](EditHistory* h, Model* m) { group(h, m, 1, {0, 1, 2}); }},
+        {"ungroup", [](EditHistory* h, Model* m) { ungroup_newest(h, m); }},
+        {"new skin", [](EditHistory* h, Model* m) { new_skin(h, m, 64, 64, 17); }},
+        {"resample", [](EditHistory* h, Model* m) { resample(h, m); }},
+        {"reduce", [](EditHistory* h, Model* m) { reduce(h, m); }},
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = corpus_path(name);
+        const char* failure = nullptr;
+        Model* m = load_mdl(path.c_str(), &failure);
+        ASSERT_NE(m, nullptr) << failure;
+        EditHistory* h = history_new();
+        for (const auto& [kind, edit] : edits) {
+            SCOPED_TRACE(kind);
+            const uint64_t before = digest_of(m);
+            edit(h, m);
+            if (!history_end(h, m)) {
+                // Only a skin side beyond the largest is refused.
+                std::string what = name;
+                what += ' ';
+                what += kind;
+                EXPECT_EQ(what, "oldone.mdl resample");
+                EXPECT_EQ(digest_of(m), before);
+                continue;
+            }
+            const uint64_t after = digest_of(m);
+            ASSERT_NE(after, before);
+            ASSERT_TRUE(history_undo(h, m));
+            ASSERT_EQ(digest_of(m), before);
+            ASSERT_TRUE(history_redo(h, m));
+            ASSERT_EQ(digest_of(m), after);
+        }
+        // And all the way back.
+        while (history_undo(h, m)) {
+        }
+        Model* fresh = load_mdl(path.c_str(), &failure);
+        ASSERT_NE(fresh, nullptr);
+        expect_same(state_of(m), state_of(fresh));
+        destroy_model(fresh);
+        history_free(h);
+        destroy_model(m);
+    }
 }
 
 // ---------------------------------------------------------------------------
