@@ -1,0 +1,330 @@
+// Model windows on headless screens: the layout, the model tree (its grace
+// and pin, its contents, Group and Ungroup), switching to the skin editor
+// and its overlays, pictures dropped as new skins, Take piccy, saving
+// (also a model read from an archive), the " *" of unsaved changes and the
+// questions before they are lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/startup.h"
+#include "devices/timer.h"
+#include "editor/model_save.h"
+#include "editor/model_tree.h"
+#include "editor/model_window.h"
+#include "editor/pane.h"
+#include "editor/quad_view.h"
+#include "editor/skin_view.h"
+#include "files/file_access.h"
+#include "files/pak.h"
+#include "files/settings.h"
+#include "gui/button.h"
+#include "gui/drag_drop.h"
+#include "gui/label.h"
+#include "gui/splitter.h"
+#include "gui/toolbar.h"
+#include "gui/tree_view.h"
+#include "model/mdl_loader.h"
+#include "model/model.h"
+#include "model/model_operations.h"
+#include "support/gui_session.h"
+#include "support/mdl_builder.h"
+#include "support/pak_builder.h"
+#include "support/pane_screen.h"
+
+namespace {
+
+class ModelWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        quit_requested = 0;
+        EXPECT_TRUE(mem_all_released());
+    }
+    PaneSettings settings_;
+};
+
+std::string at(int32_t x, int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
+std::string click(int32_t x, int32_t y) { return "move " + at(x, y) + "\nwait 7\ndown left\nup left\nwait 7\n"; }
+std::string click(const GuiObject* obj) {
+    return click((obj->outer.x1 + obj->outer.x2) / 2, (obj->outer.y1 + obj->outer.y2) / 2);
+}
+
+// The window of a model file, opened as open_by_type opens it.
+ModelWindow* open_window(const std::string& path) {
+    const char* failure = nullptr;
+    Model* model = load_mdl(path.c_str(), &failure);
+    EXPECT_NE(model, nullptr) << (failure ? failure : "");
+    if (!model) return nullptr;
+    return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
+}
+
+// The toolbar button with this tooltip.
+Button* button(const Toolbar* bar, const char* tooltip) {
+    for (int32_t i = 0; i < bar->button_count; ++i)
+        if (bar->buttons[i]->label.base.tooltip_text && std::string(bar->buttons[i]->label.base.tooltip_text) == tooltip)
+            return bar->buttons[i];
+    ADD_FAILURE() << "no button " << tooltip;
+    return nullptr;
+}
+
+const GuiObject* obj(Button* b) { return &b->label.base; }
+
+std::vector<std::string> node_texts(const TreeNode* n) {
+    std::vector<std::string> out;
+    for (; n; n = n->next) {
+        out.push_back(n->text ? n->text : "");
+        for (const std::string& child : node_texts(n->first_child)) out.push_back("  " + child);
+    }
+    return out;
+}
+
+TEST_F(ModelWindowTest, TheLayoutAndTheTreesContents) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model({"stand1", "stand2", "run1"}).bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    const Rect c = w->window.base.client;
+    // The editor below the toolbars, the toolbars at row 17, the tree button
+    // at the right end.
+    EXPECT_EQ(w->quad_view->base.outer.y1, c.y1 + model_window_editor_top);
+    EXPECT_EQ(w->quad_view->base.outer.x2, c.x2);
+    EXPECT_EQ(w->toolbar_3d->base.outer.y1, c.y1 + 17);
+    EXPECT_EQ(obj(w->tree_button)->outer.x2, c.x2 - 1);
+    EXPECT_EQ(obj(w->tree_button)->outer.x1, c.x2 - 16);
+    EXPECT_TRUE(w->model_tree->base.hidden);
+    EXPECT_TRUE(w->skin_view->base.hidden);
+    // Skins, animations (stand has two frames, run one) and objects (the
+    // loader makes one of each separate piece of the mesh).
+    const std::vector<std::string> expected = {"M",           "  Skins",       "    Skin1", "  Animations",
+                                               "    stand",   "      stand1",  "      stand2", "    run1",
+                                               "  Objects",   "    Object1",   "    Object2"};
+    std::vector<std::string> got = node_texts(w->model_tree->root);
+    ASSERT_GE(got.size(), 1u);
+    got[0] = "M"; // the display name
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(ModelWindowTest, TheTreeShowsOnItsButtonAndHidesHalfASecondAfterTheAreaIsLeft) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    const GuiObject* b = obj(w->tree_button);
+    session.play("move " + at(b->outer.x1 + 5, b->outer.y1 + 5) + "\nwait 14");
+    ASSERT_FALSE(w->model_tree->base.hidden);
+    // Across the splitter into the tree: it stays.
+    const Rect t = w->model_tree->base.outer;
+    session.play("move " + at(t.x1 + 20, t.y1 + 30) + "\nwait 1000");
+    EXPECT_FALSE(w->model_tree->base.hidden);
+    // Away from all three: gone after the grace.
+    session.play("move 100 200\nwait 300");
+    EXPECT_FALSE(w->model_tree->base.hidden);
+    session.play("wait 300");
+    EXPECT_TRUE(w->model_tree->base.hidden);
+    // Pinned it stays until the button is clicked again.
+    session.play(click(b) + "move 100 200\nwait 2000");
+    EXPECT_FALSE(w->model_tree->base.hidden);
+    EXPECT_TRUE(w->tree_pinned);
+    session.play(click(b) + "move 100 200\nwait 700");
+    EXPECT_TRUE(w->model_tree->base.hidden);
+}
+
+TEST_F(ModelWindowTest, GroupAddsTheObjectUnderTheCurrentOneAndUngroupTakesItAway) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    Model* model = w->model;
+    Button* group = button(w->toolbar_3d, "Group");
+    Button* ungroup = button(w->toolbar_3d, "Ungroup");
+    const int32_t pieces = model->object_count;
+    session.play(click(obj(group)));
+    EXPECT_EQ(+model->object_count, pieces) << "nothing selected: nothing grouped";
+
+    select_object(model, 1);
+    const int32_t first = model->object_vertices[0]->vertices[0];
+    set_vertex_flags(model, first, vertex_flag_selected, 0);
+    session.play(click(obj(group)));
+    ASSERT_EQ(+model->object_count, pieces + 1);
+    const TreeNode* object1 = model_tree_object_node(w->model_tree, 1);
+    ASSERT_NE(object1, nullptr);
+    ASSERT_NE(object1->first_child, nullptr);
+    EXPECT_EQ(std::string(object1->first_child->text), "Object" + std::to_string(pieces + 1));
+
+    select_object(model, pieces + 1);
+    session.play(click(obj(ungroup)));
+    EXPECT_EQ(+model->object_count, pieces);
+    EXPECT_EQ(model_tree_object_node(w->model_tree, pieces + 1), nullptr);
+    EXPECT_EQ(+model->current_object, 1);
+}
+
+TEST_F(ModelWindowTest, TheSkinEditorShowsTheSkinAndItsOverlays) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("board.mdl"), board_model().bytes());
+    ModelWindow* w = open_window(dir.file("board.mdl"));
+    ASSERT_NE(w, nullptr);
+    session.play(click(obj(button(w->toolbar_3d, "Switch to skin editor"))));
+    ASSERT_FALSE(w->skin_view->base.hidden);
+    ASSERT_TRUE(w->quad_view->base.hidden);
+    const Rect c = w->skin_view->base.client;
+    EXPECT_EQ(session.pixel(c.x1 + 1, c.y1 + 1), board::left_colour);
+    EXPECT_EQ(session.pixel(c.x1 + 9, c.y1 + 5), board::block_colour);
+    EXPECT_EQ(session.pixel(c.x1 + 40, c.y1 + 1), board::right_colour);
+
+    session.play(click(obj(button(w->toolbar_skin, "Show/hide vertices"))) + "wait 7");
+    const SkinVertex& v = w->model->skin_vertices[0];
+    EXPECT_EQ(session.pixel(c.x1 + v.s, c.y1 + v.t), skin_marker_plain);
+    // Back to the panes and again: the overlay's state stays with its button.
+    session.play(click(obj(button(w->toolbar_skin, "Switch to 3D editor"))));
+    EXPECT_FALSE(w->quad_view->base.hidden);
+    session.play(click(obj(button(w->toolbar_3d, "Switch to skin editor"))) + "wait 7");
+    EXPECT_EQ(w->skin_view->show_vertices, 1);
+    EXPECT_EQ(session.pixel(c.x1 + v.s, c.y1 + v.t), skin_marker_plain);
+}
+
+TEST_F(ModelWindowTest, ADroppedPictureBecomesTheLastSkinAndIsChosen) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("board.mdl"), board_model().bytes());
+    ModelWindow* w = open_window(dir.file("board.mdl"));
+    ASSERT_NE(w, nullptr);
+    Image* picture = image_alloc(board::skin_width, board::skin_height);
+    for (int32_t i = 0; i < board::skin_width * board::skin_height; ++i) picture->pixels[i] = 99;
+    const Rect pane = w->quad_view->panes[quad_top_left]->base.client;
+    session.play("move 5 300\ndown left\nwait 7");
+    drag_start(picture, drag_kind_picture, picture, [] {
+        if (drag_state.payload) mem_free(drag_state.payload);
+    });
+    session.play("move " + at(pane.x1 + 30, pane.y1 + 40) + "\nwait 600");
+    EXPECT_EQ(w->drop_receiver, &w->quad_view->panes[quad_top_left]->base);
+    session.play("up left\nwait 7");
+    EXPECT_FALSE(drag_state.active);
+    ASSERT_EQ(+w->model->header.num_skins, 2);
+    EXPECT_EQ(+w->model->current_skin, 1);
+    EXPECT_EQ(w->model->skins[1]->pixels[0], 99);
+    EXPECT_TRUE(w->model->changed);
+    const std::vector<std::string> texts = node_texts(w->model_tree->root);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "    Skin2"), texts.end());
+}
+
+TEST_F(ModelWindowTest, TakePiccyNumbersItsPictures) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    const GuiObject* piccy = obj(button(w->toolbar_3d, "Take piccy"));
+    std::string script;
+    for (int i = 0; i < 4; ++i) script += click(piccy) + "wait 300\n";
+    session.play(script);
+    for (const char* name : {"mdlpic00.bmp", "mdlpic01.bmp", "mdlpic02.bmp", "mdlpic03.bmp"})
+        EXPECT_TRUE(file_exists(dir.file(name))) << name;
+    EXPECT_FALSE(file_exists(dir.file("mdlpic04.bmp")));
+}
+
+TEST_F(ModelWindowTest, SaveWritesTheEditsAndTheCaptionLosesItsMark) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    Model* model = w->model;
+    // An edit: a texel of the skin, and a vertex moved.
+    model->skins[0]->pixels[3] = 201;
+    select_skin(model, 0);
+    model->frames[0][1].x += 3 * 65536;
+    model->changed = 1;
+    session.passes(1);
+    EXPECT_NE(std::string(w->window.title_label->text).find(" *"), std::string::npos);
+    session.play(click(obj(button(w->toolbar_3d, "Save"))));
+    EXPECT_EQ(std::string(w->window.title_label->text).find(" *"), std::string::npos);
+    const char* failure = nullptr;
+    Model* again = load_mdl(dir.file("m.mdl").c_str(), &failure);
+    ASSERT_NE(again, nullptr) << failure;
+    EXPECT_EQ(again->skins[0]->pixels[3], 201);
+    const int64_t step = fixed_from_single(again->header.scale[0]);
+    EXPECT_LE(std::abs(int64_t(again->frames[0][1].x) - model->frames[0][1].x), step);
+    destroy_model(again);
+}
+
+// A model read from inside pak0.pak is saved as a plain file at the same
+// place under the game directory; the archive stays as it was.
+TEST_F(ModelWindowTest, AModelFromAnArchiveIsSavedBesideIt) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("id1"));
+    write_file(dir.file("id1/pak0.pak"), pak_bytes({{"progs/thing.mdl", small_model().bytes()}}));
+    const std::string before = read_file(dir.file("id1/pak0.pak"));
+    char* saved_quakedir = quakedir;
+    const std::string game = dir.file("id1") + "/";
+    quakedir = mem_strdup(game.c_str());
+    vhandle_table_create();
+    open_quake_paks();
+    {
+        GuiSession session(0, true);
+        ModelWindow* w = open_window("progs/thing.mdl");
+        ASSERT_NE(w, nullptr);
+        char path[512];
+        bool relocated = false;
+        ASSERT_TRUE(model_save_path(w->model, path, sizeof path, &relocated));
+        EXPECT_TRUE(relocated);
+        EXPECT_EQ(std::string(path), game + "progs/thing.mdl");
+        EXPECT_TRUE(model_window_save(w));
+        EXPECT_TRUE(file_exists(dir.file("id1/progs/thing.mdl")));
+        EXPECT_EQ(read_file(dir.file("id1/pak0.pak")), before);
+        // Now the plain file is found first, so the next save goes there.
+        ASSERT_TRUE(model_save_path(w->model, path, sizeof path, &relocated));
+        EXPECT_FALSE(relocated);
+    }
+    files_shutdown();
+    mem_free(quakedir);
+    quakedir = saved_quakedir;
+}
+
+// Ending the program with unsaved changes asks: Cancel keeps everything,
+// Discard lets the end go on, Save writes and lets it go on.
+TEST_F(ModelWindowTest, EndingWithUnsavedChangesAsksFirst) {
+    const struct {
+        const char* answer;
+        bool ends;
+        bool saved;
+    } cases[] = {{"Cancel", false, false}, {"Discard", true, false}, {"Save", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), small_model().bytes());
+        const std::string original = read_file(dir.file("m.mdl"));
+        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ASSERT_NE(w, nullptr);
+        w->model->skins[0]->pixels[0] = 222;
+        w->model->changed = 1;
+        quit_requested = 0;
+        EXPECT_FALSE(model_windows_may_quit());
+        session.passes(1);
+        // The question is the top window: find its button by its text.
+        GuiObject* answer = nullptr;
+        std::vector<GuiObject*> stack = {desktop};
+        while (!stack.empty()) {
+            GuiObject* o = stack.back();
+            stack.pop_back();
+            for (GuiObject* k = o->first_child; k; k = k->next_sibling) stack.push_back(k);
+            const Label* label = reinterpret_cast<const Label*>(o);
+            if (o->on_event == button_event && label->text && std::string(label->text) == c.answer) answer = o;
+        }
+        ASSERT_NE(answer, nullptr);
+        session.play(click(answer) + "wait 14");
+        EXPECT_EQ(quit_requested != 0, c.ends);
+        if (c.ends) EXPECT_TRUE(model_windows_may_quit());
+        else EXPECT_TRUE(w->model->changed);
+        EXPECT_EQ(read_file(dir.file("m.mdl")) != original, c.saved);
+    }
+}
+
+} // namespace
