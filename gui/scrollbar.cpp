@@ -149,13 +149,13 @@ void scroll_owner(Scrollbar* bar, int32_t position) {
     refresh_if_shown(owner);
 }
 
-void layout_axis(GuiObject* obj, bool horizontal) {
+void layout_axis(GuiObject* obj, bool horizontal, bool needed) {
     if (!(horizontal ? obj->want_hscroll : obj->want_vscroll)) return;
     const int32_t w = width_of(obj->client), h = height_of(obj->client);
     const int32_t content = horizontal ? obj->content_width : obj->content_height;
     GuiObject*& slot = horizontal ? obj->hscrollbar : obj->vscrollbar;
     int32_t& scroll = horizontal ? obj->scroll_x : obj->scroll_y;
-    if ((horizontal ? w : h) < content) {
+    if (needed) {
         // Relative to the client area; the two bars meet without overlapping.
         const int32_t k = scrollbar_thickness;
         const Rect r = horizontal ? Rect{0, h - k, obj->vscrollbar ? w - k - 1 : w - 1, h - 1}
@@ -223,11 +223,19 @@ void refresh_if_shown(GuiObject* obj) {
 }
 
 void layout_scrollbars(GuiObject* obj) {
-    const bool had_vertical = obj->vscrollbar != nullptr;
-    layout_axis(obj, true);
-    layout_axis(obj, false);
-    // A vertical bar that came or went changes where the horizontal one ends.
-    if (obj->hscrollbar && (obj->vscrollbar != nullptr) != had_vertical) layout_axis(obj, true);
+    // A bar lies over the content's edge, so with one bar the content must
+    // fit in what that bar leaves across: otherwise its last rows (or
+    // columns) could never be brought into view.
+    const int32_t w = width_of(obj->client), h = height_of(obj->client);
+    const int32_t room = scrollbar_thickness + 1;
+    bool horizontal = obj->want_hscroll && w < obj->content_width;
+    bool vertical = obj->want_vscroll && h < obj->content_height;
+    if (horizontal && !vertical) vertical = obj->want_vscroll && h - room < obj->content_height;
+    if (vertical && !horizontal) horizontal = obj->want_hscroll && w - room < obj->content_width;
+    // The vertical bar first, so the horizontal one knows where to end.
+    layout_axis(obj, false, vertical);
+    layout_axis(obj, true, horizontal);
+    layout_axis(obj, false, vertical);
 }
 
 Scrollbar* scrollbar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

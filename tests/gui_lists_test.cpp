@@ -241,6 +241,38 @@ TEST_F(ListsTest, TwoBarsMeetAtTheCornerWithoutOverlapping) {
     let_go(session);
 }
 
+// Content that fits its height only without the horizontal bar gets the
+// vertical one too: the bar lies over the content's last rows, which would
+// otherwise never come into view. Growing back to fit takes both away.
+TEST_F(ListsTest, OneBarOverTheContentsEdgeBringsTheOther) {
+    GuiSession session;
+    GuiObject* panel = object_new(50, 300, 249, 399); // 200 × 100
+    panel->colour = 0;
+    panel->textured_fill = 0;
+    panel->want_hscroll = panel->want_vscroll = 1;
+    panel->content_width = 400;
+    panel->content_height = 95;
+    desktop_add(panel);
+    layout_scrollbars(panel);
+    ASSERT_NE(panel->hscrollbar, nullptr);
+    ASSERT_NE(panel->vscrollbar, nullptr);
+    EXPECT_EQ(vbar(panel)->maximum, 95 - 90); // the last row can be scrolled above the bar
+    panel->content_width = 200;
+    layout_scrollbars(panel);
+    EXPECT_EQ(panel->hscrollbar, nullptr);
+    EXPECT_EQ(panel->vscrollbar, nullptr);
+    panel->content_height = 100;
+    panel->content_width = 195; // fits across only without a vertical bar
+    layout_scrollbars(panel);
+    EXPECT_EQ(panel->hscrollbar, nullptr);
+    EXPECT_EQ(panel->vscrollbar, nullptr);
+    panel->content_height = 101;
+    layout_scrollbars(panel);
+    EXPECT_NE(panel->vscrollbar, nullptr);
+    EXPECT_NE(panel->hscrollbar, nullptr);
+    let_go(session);
+}
+
 TEST_F(ListsTest, AThumbDraggedPastTheEndStopsAtTheMaximumAndTheListFollowsEveryStep) {
     GuiSession session;
     const Items thirty(30);
