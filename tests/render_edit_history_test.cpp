@@ -17,6 +17,7 @@
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model_operations.h"
+#include "model/object_groups.h"
 #include "render/pane.h"
 #include "render/view_transform.h"
 #include "support/mdl_builder.h"
@@ -204,23 +205,10 @@ void group(EditHistory* h, Model* m, int32_t object, std::vector<int32_t> vertic
     group_vertices(m);
 }
 
-// Taking the newest object apart: its vertices and sub-objects return to
-// its parent. (The model window's Ungroup takes any object apart; the
-// history sees only the tables before and after.)
-void ungroup_newest(EditHistory* h, Model* m) {
+// The model window's Ungroup: object `number` is taken apart.
+void ungroup(EditHistory* h, Model* m, int32_t number) {
     history_begin(h, m, edit_kind_ungroup);
-    const int32_t k = m->object_count;
-    if (k == 0) return;
-    const int32_t parent = m->objects[k - 1].parent;
-    for (int32_t v = 0; v < m->header.num_verts; ++v)
-        if (m->vertex_object[v] == k) m->vertex_object[v] = parent;
-    for (int32_t o = 0; o < k - 1; ++o)
-        if (m->objects[o].parent == k) m->objects[o].parent = parent;
-    mem_free(m->objects[k - 1].name);
-    mem_free(m->object_vertices[k - 1]);
-    m->object_count = k - 1;
-    if (m->current_object == k) m->current_object = parent;
-    select_object(m, m->current_object);
+    ungroup_object(m, number);
 }
 
 Image* picture(int32_t w, int32_t h, uint8_t seed) {
@@ -286,7 +274,23 @@ const std::vector<EditCase>& edit_cases() {
         {"group of a sub-object", [](EditHistory* h, Model* m) { group(h, m, 1, {0, 2}); history_end(h, m); },
          [](EditHistory* h, Model* m) { group(h, m, 1, {0, 3}); }},
         {"ungroup", [](EditHistory* h, Model* m) { group(h, m, 2, {4, 5}); history_end(h, m); },
-         [](EditHistory* h, Model* m) { ungroup_newest(h, m); }},
+         [](EditHistory* h, Model* m) { ungroup(h, m, 3); }},
+        {"ungroup of an object with objects after it and inside it",
+         [](EditHistory* h, Model* m) {
+             group(h, m, 1, {0, 1, 2});
+             history_end(h, m);
+             group(h, m, 3, {0});
+             history_end(h, m);
+             group(h, m, 2, {6});
+             history_end(h, m);
+         },
+         [](EditHistory* h, Model* m) { ungroup(h, m, 3); }},
+        {"ungroup of the only object left",
+         [](EditHistory* h, Model* m) {
+             ungroup(h, m, 2);
+             history_end(h, m);
+         },
+         [](EditHistory* h, Model* m) { ungroup(h, m, 1); }},
         {"new skin", nullptr, [](EditHistory* h, Model* m) { new_skin(h, m, skin_w, skin_h, 5); }},
         {"new skin scaled to the skin size", nullptr, [](EditHistory* h, Model* m) { new_skin(h, m, 13, 50, 9); }},
         {"resample", nullptr, [](EditHistory* h, Model* m) { resample(h, m); }},
@@ -610,7 +614,7 @@ void apply_random_edit(EditHistory* h, Model* m, const RandomEdit& e) {
         group(h, m, object, {e.b % 8, e.c % 8});
         break;
     }
-    case 4: ungroup_newest(h, m); break;
+    case 4: ungroup(h, m, m->object_count > 0 ? 1 + e.a % m->object_count : 1); break;
     case 5: new_skin(h, m, 8 + e.b % 50, 8 + e.c % 30, e.colour); break;
     case 6: resample(h, m); break;
     default: reduce(h, m); break;
@@ -700,7 +704,7 @@ TEST_F(EditHistoryTest, EveryKindOfEditOnRealModelsIsUndoneAndRedone) {
                   uint8_t(skin->pixels[(skin->height / 2) * skin->width + skin->width / 2] ^ 0x55));
          }},
         {"group", [](EditHistory* h, Model* m) { group(h, m, 1, {0, 1, 2}); }},
-        {"ungroup", [](EditHistory* h, Model* m) { ungroup_newest(h, m); }},
+        {"ungroup", [](EditHistory* h, Model* m) { ungroup(h, m, 1); }},
         {"new skin", [](EditHistory* h, Model* m) { new_skin(h, m, 64, 64, 17); }},
         {"resample", [](EditHistory* h, Model* m) { resample(h, m); }},
         {"reduce", [](EditHistory* h, Model* m) { reduce(h, m); }},
