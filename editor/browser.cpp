@@ -14,6 +14,7 @@
 #include "files/settings.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/image_decoders.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
@@ -231,12 +232,24 @@ void free_drag_payload() {
     drag_state.payload = nullptr;
 }
 
-// Drags the current file's path.
+// Drags the current file: its path, or for a PCX or BMP file the picture
+// itself, decoded now (a picture that does not decode is not dragged).
 void start_file_drag(FileList* list) {
     BrowserWindow* browser = browser_of(&list->list.base);
     char* path = browser ? browser_selected_path(browser) : nullptr;
     if (!path) return;
     const FileListItem& item = list->items[list->list.current];
+    const uint32_t code = ext_code(item.name);
+    if (code == ext_pcx || code == ext_bmp) {
+        Image* picture = decode_picture_file(path, nullptr);
+        mem_free(path);
+        if (!picture) {
+            list->drag_refused = 1;
+            return;
+        }
+        if (!drag_start(item.picture, drag_kind_picture, picture, free_drag_payload)) mem_free(picture);
+        return;
+    }
     if (!drag_start(item.picture, drag_kind_file_path, path, free_drag_payload)) mem_free(path);
 }
 

@@ -8,6 +8,7 @@
 #include "editor/notice.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
+#include "graphics/image_viewer.h"
 #include "graphics/screenshot.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
@@ -51,8 +52,16 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
         drag_release_target(obj);
         break;
     case msg_drop:
-        if (drag_state.kind == drag_kind_file_path && drag_state.payload)
+        if (drag_state.kind == drag_kind_file_path && drag_state.payload) {
             open_by_type(static_cast<const char*>(drag_state.payload));
+        } else if (drag_state.kind == drag_kind_picture && drag_state.payload) {
+            // The viewer takes the picture over: the source must not free it.
+            Image* picture = static_cast<Image*>(drag_state.payload);
+            drag_state.payload = nullptr;
+            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
+            desktop_add(&viewer->window.base);
+            refresh_object(&viewer->window.base);
+        }
         break;
     default:
         break;

@@ -3,6 +3,8 @@
 #include "editor/model_window.h"
 #include "editor/notice.h"
 #include "files/file_access.h"
+#include "graphics/image_decoders.h"
+#include "graphics/image_viewer.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
 #include "model/mdl_loader.h"
@@ -17,17 +19,20 @@ struct PictureRow {
     Image* const* picture;
 };
 
-// Tried in this order; what matches no row gets the generic file.
+// Tried in this order; what matches no row gets the generic file. PNG and
+// TGA are pictures too (the skins of newer mods come as these).
 const PictureRow picture_rows[] = {
     {ext_mdl, &picture_file_model},
     {ext_pak, &picture_archive_closed},
     {ext_pcx, &picture_file_image},
     {ext_bmp, &picture_file_image},
-    {0x636667, &picture_file_text}, // cfg
-    {0x747874, &picture_file_text}, // txt
-    {0x7163, &picture_file_text},   // qc
-    {0x626174, &picture_file_text}, // bat
-    {0x7263, &picture_file_text},   // rc
+    {0x706E67, &picture_file_image}, // png
+    {0x746761, &picture_file_image}, // tga
+    {0x636667, &picture_file_text},  // cfg
+    {0x747874, &picture_file_text},  // txt
+    {0x7163, &picture_file_text},    // qc
+    {0x626174, &picture_file_text},  // bat
+    {0x7263, &picture_file_text},    // rc
     {ext_wav, &picture_file_sound},
     {ext_lmp, &picture_file_lump},
     {ext_wad, &picture_file_wad},
@@ -47,6 +52,20 @@ GuiObject* open_model(const char* path) {
     return open_model_window(model, path);
 }
 
+GuiObject* open_picture(const char* path) {
+    const char* failure = nullptr;
+    Image* picture = decode_picture_file(path, &failure);
+    if (!picture) {
+        notice_show_failure(path, failure);
+        return nullptr;
+    }
+    ImageViewer* viewer = open_image_viewer(picture, path, -1, -1, -1, -1);
+    GuiObject* window = &viewer->window.base;
+    desktop_add(window);
+    refresh_object(window);
+    return window;
+}
+
 } // namespace
 
 const Image* file_picture(const char* name) {
@@ -58,13 +77,12 @@ const Image* file_picture(const char* name) {
 
 bool is_openable(const char* name) {
     if (!name) return false;
-    const uint32_t code = ext_code(name);
-    return code == ext_mdl || code == ext_pcx || code == ext_bmp || code == ext_lmp;
+    return ext_code(name) == ext_mdl || picture_decoder_for(name) != nullptr;
 }
 
-// Pictures open in the image viewer, which is still to come.
 GuiObject* open_by_type(const char* path) {
     if (!path) return nullptr;
     if (ext_code(path) == ext_mdl) return open_model(path);
+    if (picture_decoder_for(path)) return open_picture(path);
     return nullptr;
 }

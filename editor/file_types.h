@@ -25,8 +25,8 @@ constexpr uint32_t ext_wad = 0x776164;
 // text (cfg, txt, qc, bat, rc), sound (wav), lump (lmp), WAD, or the
 // generic file for anything else and for a name without extension.
 const Image* file_picture(const char* name);
-// True for the types that open in a window: models (mdl) and pictures
-// (pcx, bmp, lmp).
+// True for the types that open in a window: models (mdl) and the pictures
+// the decoders read (pcx, bmp, lmp, and png and tga).
 bool is_openable(const char* name);
 // Opens the file in the window its type calls for, links that window to
 // the desktop and draws it; the window, or null when nothing opened. A
@@ -35,8 +35,9 @@ bool is_openable(const char* name);
 GuiObject* open_by_type(const char* path);
 
 // Makes the window for a model that loaded from `path` and links it to the
-// desktop; the window owns the model from then on. The model window sets
-// this routine. While it is empty, a model that loads opens no window (it
-// is freed again) and open_by_type gives null.
+// desktop; the window owns the model from then on. It is the model
+// window's own (model_window_open) unless a caller puts another in its
+// place; while it is empty, a model that loads opens no window (it is
+// freed again) and open_by_type gives null.
 using ModelWindowOpener = GuiObject* (*)(Model* model, const char* path);
 extern ModelWindowOpener open_model_window;

@@ -17,10 +17,13 @@
 #include "devices/keyboard_mouse.h"
 #include "editor/browser.h"
 #include "editor/file_types.h"
+#include "editor/model_window.h"
 #include "files/file_access.h"
 #include "files/pak.h"
 #include "files/settings.h"
 #include "graphics/font.h"
+#include "graphics/image_decoders.h"
+#include "graphics/image_viewer.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
@@ -250,10 +253,10 @@ protected:
         quakedir = mem_strdup((game + "/").c_str());
         vhandle_table_create();
         models_opened.clear();
-        open_model_window = stand_in_model_window;
+        saved_opener = open_model_window;
     }
     void TearDown() override {
-        open_model_window = nullptr;
+        open_model_window = saved_opener;
         files_shutdown();
         find_close();
         mem_free(quakedir);
@@ -265,8 +268,10 @@ protected:
         EXPECT_TRUE(mem_all_released());
     }
 
-    // Opens a browser through the main menu's "File browser".
+    // Opens a browser through the main menu's "File browser". Models open
+    // in the stand-in window.
     BrowserWindow* open_browser(GuiSession& session) {
+        open_model_window = stand_in_model_window;
         session.play(click_at(58 + 8, 10));
         const std::vector<BrowserWindow*> all = browsers();
         EXPECT_EQ(all.size(), 1u);
@@ -283,6 +288,7 @@ protected:
     ScratchDir scratch;
     std::string root, home, game;
     std::unique_ptr<EnvOverride> home_override, data_override;
+    ModelWindowOpener saved_opener = nullptr;
 };
 
 TEST_F(BrowserTest, ANewBrowserShowsTheDrivesAndOpensDownToTheProgsFolder) {
@@ -348,7 +354,7 @@ TEST_F(BrowserTest, ANewBrowserShowsTheDrivesAndOpensDownToTheProgsFolder) {
         if (in_home) {
             if (const char* folder = std::getenv("TARN_BROWSER_PICTURES")) {
                 select_folder(session, browser, game + "/progs");
-                session.play(click_file(browser->file_list, "player.mdl"));
+                session.play(click_file(browser->file_list, "player.mdl") + "\nmove 600 300\nwait 14");
                 session.save(std::string(folder) + "/browser.bmp");
             }
         }
@@ -445,16 +451,38 @@ TEST_F(BrowserTest, APakArchiveIsALeafWhoseEntriesOpenFromTheList) {
     ASSERT_EQ(models_opened.size(), 1u);
     EXPECT_EQ(models_opened[0], pak + "\\progs/box.mdl");
 
-    // An entry that does not load tells why; a double click does what
-    // "Open" does.
+    // With the program's own model window the entry opens there, read
+    // through the archive.
+    open_model_window = saved_opener;
+    session.play(click_button(browser, browser_button_open));
+    ModelWindow* model_window = model_window_first();
+    ASSERT_NE(model_window, nullptr);
+    EXPECT_NE(model_window->model, nullptr);
+    EXPECT_STREQ(model_window->window.title_label->text, "Box"); // named after box.mdl
+    window_close_request(&model_window->window);
+    session.passes(2);
+    EXPECT_EQ(model_window_first(), nullptr);
+    open_model_window = stand_in_model_window;
+
+    // A picture in the archive opens in a viewer named after its path; a
+    // double click does what "Open" does.
     int32_t x, y;
-    session.play(click_file(list, "progs/box.mdl"));
-    row_point(list, row_named(list, "progs/box.mdl"), &x, &y);
+    row_point(list, row_named(list, "gfx/pic.lmp"), &x, &y);
     session.play("move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 30\ndown left\nup left\nwait 300");
-    EXPECT_EQ(models_opened.size(), 2u);
+    const std::vector<Window*> viewers = windows_titled("Image Viewer");
+    ASSERT_EQ(viewers.size(), 1u);
+    EXPECT_EQ(std::string(viewers[0]->title_label->text), pak + "\\gfx/pic.lmp - Image Viewer");
+
+    // One that does not decode tells why.
+    session.play(click_file(list, "gfx/broken.lmp") + "\n" + click_button(browser, browser_button_open));
+    const std::vector<std::string> notices = notice_texts();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind(pak + "\\gfx/broken.lmp: ", 0), 0u) << notices[0];
+    EXPECT_GT(notices[0].size(), pak.size() + 18) << "a reason follows the name";
 }
 
 TEST_F(BrowserTest, FilesDroppedOnTheDesktopOpenByTheirType) {
+    write_file(game + "/progs/broken.pcx", "\x0A\x05\x01\x08 and no more");
     GuiSession session(0, true);
     BrowserWindow* browser = open_browser(session);
     ASSERT_NE(browser, nullptr);
@@ -462,11 +490,16 @@ TEST_F(BrowserTest, FilesDroppedOnTheDesktopOpenByTheirType) {
     FileList* list = browser->file_list;
     const struct {
         const char* name;
-        const char* window; // the caption of the window the drop opens; null: none
+        const char* window;   // the caption of the window the drop opens; null: none
+        bool picture_dragged; // the drag carries the decoded picture
         int32_t width, height; // of the picture shown
     } drops[] = {
-        {"player.mdl", "Model ", 0, 0},
-        {"notes.txt", nullptr, 0, 0},
+        {"player.mdl", "Model ", false, 0, 0},
+        {"wall.pcx", "Image Viewer", true, 2, 2}, // no name: the picture came, not the file
+        {"sky.bmp", "Image Viewer", true, 2, 2},
+        {"help.lmp", "help.lmp - Image Viewer", false, 3, 2},
+        {"notes.txt", nullptr, false, 0, 0},
+        {"broken.pcx", nullptr, false, 0, 0}, // does not decode: no drag at all
     };
     for (const auto& d : drops) {
         SCOPED_TRACE(d.name);
@@ -474,27 +507,48 @@ TEST_F(BrowserTest, FilesDroppedOnTheDesktopOpenByTheirType) {
         int32_t x, y;
         row_point(list, row_named(list, d.name), &x, &y);
         session.play("move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nmove " + str(x + 3) + " " + str(y) +
-                     "\nwait 14\nmove 500 400\nwait 14\nup left\nwait 300");
+                     "\nwait 14");
+        const bool dragging = std::string(d.name) != "broken.pcx";
+        EXPECT_EQ(drag_state.active != 0, dragging);
+        if (dragging) {
+            EXPECT_EQ(drag_state.kind, d.picture_dragged ? drag_kind_picture : drag_kind_file_path);
+        }
+        EXPECT_EQ(drag_state.icon, dragging ? list->items[row_named(list, d.name)].picture : nullptr);
+        // A dragged picture is not read again when it is dropped.
+        if (d.picture_dragged) std::filesystem::rename(game + "/progs/" + d.name, root + "/moved-away");
+        session.play("move 500 400\nwait 14\nup left\nwait 300");
+        if (d.picture_dragged) std::filesystem::rename(root + "/moved-away", game + "/progs/" + d.name);
         EXPECT_FALSE(drag_state.active);
+        EXPECT_TRUE(notice_texts().empty());
         const std::vector<Window*> all = windows_titled("");
         if (!d.window) {
             EXPECT_EQ(all.size(), windows_before);
             continue;
         }
         ASSERT_EQ(all.size(), windows_before + 1);
-        Window* opened = windows_titled("").back();
+        Window* opened = all.back();
         const std::string caption = opened->title_label->text;
-        if (std::string(d.window) == "Image Viewer") EXPECT_EQ(caption, d.window);
-        else EXPECT_NE(caption.find(d.window), std::string::npos) << caption;
+        if (std::string(d.window) == "Image Viewer") {
+            EXPECT_EQ(caption, d.window);
+        } else {
+            EXPECT_NE(caption.find(d.window), std::string::npos) << caption;
+        }
         if (d.width) {
-            // The viewer's default size fits the picture.
-            EXPECT_EQ(opened->base.outer.x2 - opened->base.outer.x1 + 1 >= d.width + 5, true);
+            // The picture shown is the file's, as its decoder reads it.
+            const Image* picture = reinterpret_cast<ImageViewer*>(opened)->picture;
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->width, d.width);
+            EXPECT_EQ(picture->height, d.height);
+            Image* expected = decode_picture_file((game + "/progs/" + d.name).c_str(), nullptr);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(picture->pixels, picture->pixels + d.width * d.height),
+                      std::vector<uint8_t>(expected->pixels, expected->pixels + d.width * d.height));
+            mem_free(expected);
         }
         window_close_request(opened);
         session.passes(2);
     }
     EXPECT_EQ(models_opened.size(), 1u);
-    EXPECT_TRUE(notice_texts().empty());
 }
 
 TEST_F(BrowserTest, RefreshReadsTheFolderAgainAndKeepsWhatIsStillThere) {

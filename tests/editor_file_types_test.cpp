@@ -48,11 +48,13 @@ GuiObject* recording_model_window(Model* model, const char* path) {
 
 class FileTypesTest : public ::testing::Test {
 protected:
+    void SetUp() override { saved_opener = open_model_window; }
     void TearDown() override {
-        open_model_window = nullptr;
+        open_model_window = saved_opener;
         opened_models.clear();
         EXPECT_TRUE(mem_all_released());
     }
+    ModelWindowOpener saved_opener = nullptr;
 };
 
 TEST_F(FileTypesTest, EachNameGetsThePictureOfItsLastExtension) {
@@ -69,6 +71,8 @@ TEST_F(FileTypesTest, EachNameGetsThePictureOfItsLastExtension) {
         {"pak0.pak", &picture_archive_closed, false},
         {"wall.pcx", &picture_file_image, true},
         {"Sky.Bmp", &picture_file_image, true},
+        {"skin.png", &picture_file_image, true},
+        {"skin.tga", &picture_file_image, true},
         {"autoexec.cfg", &picture_file_text, false},
         {"readme.txt", &picture_file_text, false},
         {"player.qc", &picture_file_text, false},
@@ -105,6 +109,7 @@ TEST_F(FileTypesTest, OpenByTypeOpensWhatItCanAndTellsWhyNot) {
     write_file(dir.file("gfx.wad"), "WAD2");
 
     // Without a model window a model that loads opens nothing, and says nothing.
+    open_model_window = nullptr;
     EXPECT_EQ(open_by_type(dir.file("good.mdl").c_str()), nullptr);
     EXPECT_EQ(notice_text(), "");
     open_model_window = recording_model_window;
@@ -117,8 +122,13 @@ TEST_F(FileTypesTest, OpenByTypeOpensWhatItCanAndTellsWhyNot) {
         bool notice; // a failure with a reason
     } cases[] = {
         {"good.mdl", true, "model", 101, 61, false},
+        {"help.lmp", true, "help.lmp - Image Viewer", 0, 0, false},
+        {"wall.pcx", true, "wall.pcx - Image Viewer", 0, 0, false},
+        {"sky.bmp", true, "sky.bmp - Image Viewer", 0, 0, false},
         {"bad.mdl", false, nullptr, 0, 0, true},
         {"missing.mdl", false, nullptr, 0, 0, true},
+        {"cut.bmp", false, nullptr, 0, 0, true},
+        {"missing.pcx", false, nullptr, 0, 0, true},
         {"notes.txt", false, nullptr, 0, 0, false},
         {"gfx.wad", false, nullptr, 0, 0, false},
         {"noextension", false, nullptr, 0, 0, false},
