@@ -33,6 +33,7 @@
 #include "render/pane.h"
 #include "render/rasterizer.h"
 #include "render/view_transform.h"
+#include "render/worker_pool.h"
 #include "tests/support/render_model.h"
 
 namespace {
@@ -245,7 +246,9 @@ BENCHMARK(BM_ReferenceLoop)
 // frame smoothing on, and the program clock moves 17 ms a pass (60 passes a
 // second), so every pass blends new vertices, projects all four panes and
 // draws them. Arguments: near (the eye at a third of the new pane's
-// distance in every pane).
+// distance in every pane), at_once (draw_panes, the panes' triangles drawn
+// on worker threads at the same time, instead of draw_pane for each in
+// turn).
 void BM_FourPanePass(benchmark::State& state) {
     RenderSetup& s = setup();
     const char* failure = nullptr;
@@ -279,16 +282,19 @@ void BM_FourPanePass(benchmark::State& state) {
         clock_set_ms(now);
         animation_tick(model);
         project_model_panes(model, order, 4);
-        for (Pane& pane : panes) draw_pane(&pane);
+        if (state.range(1)) draw_panes(order, 4);
+        else
+            for (Pane& pane : panes) draw_pane(&pane);
         benchmark::ClobberMemory();
     }
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["workers"] = double(state.range(1) ? worker_count() : 0);
     for (Pane& pane : panes) pane_release(&pane);
     destroy_model(model);
     select_image_target(s.buffer);
     mem_free(screen);
 }
-BENCHMARK(BM_FourPanePass)->ArgName("near")->Arg(0)->Arg(1);
+BENCHMARK(BM_FourPanePass)->ArgNames({"near", "at_once"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime();
 
 // The same pane cleared with fill_rect: what one pass over its memory costs.
 void BM_FillRectPane(benchmark::State& state) {

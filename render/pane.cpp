@@ -2,11 +2,13 @@
 #include "render/pane.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/memory.h"
 #include "files/settings.h"
 #include "render/rasterizer.h"
 #include "render/view_transform.h"
+#include "render/worker_pool.h"
 
 void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
     std::memset(pane, 0, sizeof *pane);
@@ -82,6 +84,41 @@ void keep_picture(Pane* pane, int32_t width, int32_t height) {
     grab_image(kept, pane->rect.x1, pane->rect.y1);
 }
 
+// While draw_panes collects, draw_pane leaves the triangles of a pane to be
+// drawn (and what follows them) for later and notes the pane here, with the
+// target and clip its triangles go to.
+struct PendingPane {
+    Pane* pane;
+    RasterTarget target;
+    bool drawable;
+};
+std::vector<PendingPane>* pending_panes = nullptr;
+
+void draw_pane_triangles(const Pane* pane, const RasterTarget& target) {
+    const Model* model = pane->model;
+    if (!model || !pane->screen_vertices || !pane->triangle_order) return;
+    draw_triangles_into(target, model, pane->screen_vertices, pane->triangle_order, pane->show_solid,
+                        pane->show_wireframe, pane->show_vertex_markers, pane->translucent, pane->lighting_mode);
+}
+
+// What follows the triangles: the picture kept on the second paint, the
+// redraw state, the selection rectangle. The clip is narrowed to the pane.
+void finish_pane(Pane* pane) {
+    const Rect r = pane->rect;
+    const int64_t width = int64_t(r.x2) - r.x1 + 1, height = int64_t(r.y2) - r.y1 + 1;
+    if (pane->redraw_state == pane_draw_and_keep && width <= 65535 && height <= 65535)
+        keep_picture(pane, int32_t(width), int32_t(height));
+    if (pane->redraw_state > 0) --pane->redraw_state;
+    if (pane->band_active) draw_frame(pane->band.x1, pane->band.y1, pane->band.x2, pane->band.y2, pane_band_colour);
+}
+
+void draw_pending(void* context, int32_t index) {
+    const PendingPane& p = (*static_cast<std::vector<PendingPane>*>(context))[size_t(index)];
+    if (p.drawable) draw_pane_triangles(p.pane, p.target);
+}
+
+bool overlap(const Rect& a, const Rect& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
+
 } // namespace
 
 void draw_pane(Pane* pane) {
@@ -103,14 +140,42 @@ void draw_pane(Pane* pane) {
 
     const SavedClip saved = narrow_clip_to(r);
     fill_rect(r.x1, r.y1, r.x2, r.y2, pane_background_colour);
-    if (Model* model = pane->model; model && pane->screen_vertices && pane->triangle_order) {
+    if (Model* model = pane->model; model && pane->screen_vertices && pane->triangle_order)
         model->draw_vertices = pane->screen_vertices;
-        draw_triangles(model, pane->triangle_order, pane->show_solid, pane->show_wireframe, pane->show_vertex_markers,
-                       pane->translucent, pane->lighting_mode);
+    RasterTarget target{};
+    const bool drawable = current_raster_target(&target);
+    if (pending_panes) {
+        pending_panes->push_back({pane, target, drawable});
+    } else {
+        if (drawable) draw_pane_triangles(pane, target);
+        finish_pane(pane);
     }
-    if (pane->redraw_state == pane_draw_and_keep && width <= 65535 && height <= 65535)
-        keep_picture(pane, int32_t(width), int32_t(height));
-    if (pane->redraw_state > 0) --pane->redraw_state;
-    if (pane->band_active) draw_frame(pane->band.x1, pane->band.y1, pane->band.x2, pane->band.y2, pane_band_colour);
     restore_clip(saved);
+}
+
+void draw_panes(Pane* const* panes, int32_t count) {
+    // Panes drawn over one another must be drawn one after the other.
+    bool apart = true;
+    for (int32_t i = 0; i < count && apart; ++i)
+        for (int32_t j = i + 1; j < count && apart; ++j) {
+            const Pane* a = panes[i];
+            const Pane* b = panes[j];
+            if (a && b && !a->hidden && !b->hidden && !a->busy && !b->busy && overlap(a->rect, b->rect)) apart = false;
+        }
+    if (!apart) {
+        for (int32_t i = 0; i < count; ++i)
+            if (panes[i]) draw_pane(panes[i]);
+        return;
+    }
+    std::vector<PendingPane> pending;
+    pending_panes = &pending;
+    for (int32_t i = 0; i < count; ++i)
+        if (panes[i]) draw_pane(panes[i]);
+    pending_panes = nullptr;
+    run_jobs(draw_pending, &pending, int32_t(pending.size()));
+    for (const PendingPane& p : pending) {
+        const SavedClip saved = narrow_clip_to(p.pane->rect);
+        finish_pane(p.pane);
+        restore_clip(saved);
+    }
 }

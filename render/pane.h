@@ -92,3 +92,8 @@ void pane_release(Pane* pane);
 // paint after a projection. The clip is as it was afterwards. Draws
 // nothing while the pane is busy.
 void draw_pane(Pane* pane);
+// Paints several panes just as draw_pane paints each of them in turn, but
+// draws the triangles of those that need drawing at the same time, on the
+// worker threads of render/worker_pool.h, when the shown panes do not
+// overlap (the four panes of a model window). Call it from one thread.
+void draw_panes(Pane* const* panes, int32_t count);

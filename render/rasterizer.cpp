@@ -896,11 +896,11 @@ void draw_walk(const Model* model, const ModelVertex* sv, const TriangleOrderEnt
 
 } // namespace
 
-void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
-                    uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
-    const ModelVertex* sv = model->draw_vertices;
-    Canvas canvas;
-    if (!sv || !order || !current_canvas(&canvas)) return;
+void draw_triangles_into(const RasterTarget& target, const Model* model, const ModelVertex* sv,
+                         const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                         uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
+    if (!sv || !order || !target.pixels || target.clip.x1 > target.clip.x2 || target.clip.y1 > target.clip.y2) return;
+    const Canvas canvas{target.pixels, target.row_length, target.clip};
     const FillKind kind = fill_kind(lighting_mode, translucent);
     const Light light = kind == FillKind::specular || kind == FillKind::specular_translucent ? Light::specular
                         : kind == FillKind::disco                                            ? Light::disco
@@ -916,6 +916,21 @@ void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t
     case FillKind::specular_translucent: draw_walk<Light::specular, true>(model, sv, order, on, f, canvas); break;
     case FillKind::disco: draw_walk<Light::disco, false>(model, sv, order, on, f, canvas); break;
     }
+}
+
+bool current_raster_target(RasterTarget* target) {
+    const DrawContext& dc = draw_context;
+    if (dc.clip_is_empty || !dc.target_pixels) return false;
+    *target = {dc.target_pixels, dc.target_width, dc.clip};
+    return true;
+}
+
+void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                    uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
+    RasterTarget target;
+    if (!current_raster_target(&target)) return;
+    draw_triangles_into(target, model, model->draw_vertices, order, show_solid, show_wireframe, show_vertex_markers,
+                        translucent, lighting_mode);
 }
 
 void observe_spans(const Model* model, const TriangleOrderEntry* order, uint8_t translucent, uint8_t lighting_mode,

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/draw.h"
 #include "model/model.h"
 
 // Sorts the order by the sum of its triangles' corner depths, farthest
@@ -44,6 +45,24 @@ bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const Mode
 // show_vertex_markers.
 void draw_triangles(const Model* model, const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
                     uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode);
+
+// Pixels to draw into and the clip to keep to (corners inclusive, inside
+// the pixels).
+struct RasterTarget {
+    uint8_t* pixels;
+    int32_t row_length;
+    Rect clip;
+};
+// The current target and clip of the drawing context; false when nothing
+// can be drawn (no target, or an empty clip).
+bool current_raster_target(RasterTarget* target);
+// draw_triangles into the given target, from the given screen vertices: it
+// reads the model, the colour tables and the lighting map and writes only
+// inside the target's clip, so that panes of one model can be drawn at the
+// same time into places that do not overlap.
+void draw_triangles_into(const RasterTarget& target, const Model* model, const ModelVertex* screen_vertices,
+                         const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                         uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode);
 
 // One stretch of pixels a filler writes: count pixels from (x, y)
 // rightwards, with the attributes of the first pixel and their steps to the

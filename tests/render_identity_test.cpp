@@ -384,6 +384,118 @@ TEST_F(IdentityTest, EveryCorpusModel) {
 }
 
 // ---------------------------------------------------------------------------
+// draw_panes draws the four panes of a model window at the same time, on
+// worker threads: the picture, the kept pictures and the redraw states come
+// out as the reference's drawing of each pane in turn gives them. Two panes
+// drawn over one another are drawn in turn.
+class FourPaneTest : public IdentityTest {
+protected:
+    void compare_four_panes(Model* model, const std::string& name) {
+        vary_vertex_states(model);
+        // The target split as a model window splits its client area.
+        constexpr int32_t sx = (target_width - 1 - 4) / 2, sy = (target_height - 1 - 4) / 2;
+        const Rect rects[4] = {{0, 0, sx, sy},
+                               {sx + 5, 0, target_width - 1, sy},
+                               {0, sy + 5, sx, target_height - 1},
+                               {sx + 5, sy + 5, target_width - 1, target_height - 1}};
+        const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
+        // The same panes twice: drawn at once, and in turn by draw_pane.
+        Pane panes[4], twins[4];
+        Pane* list[4];
+        Pane* twin_list[4];
+        for (int i = 0; i < 4; ++i) {
+            pane_init(&panes[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
+            pane_init(&twins[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
+            list[i] = &panes[i];
+            twin_list[i] = &twins[i];
+        }
+        const std::vector<Switches> switches = all_switches();
+        for (size_t c = 0; c < switches.size(); c += 2) {
+            const Switches& sw = switches[c];
+            for (Pane* set : {panes, twins})
+                for (int i = 0; i < 4; ++i) {
+                    Pane& p = set[i];
+                    p.show_solid = sw.solid;
+                    p.show_wireframe = sw.wireframe;
+                    p.show_vertex_markers = sw.markers;
+                    p.translucent = sw.translucent;
+                    p.lighting_mode = sw.lighting;
+                    p.view_distance = c % 4 == 0 ? p.view_distance : p.view_distance / 2 + 1;
+                }
+            model->needs_transform = 1;
+            project_model_panes(model, list, 4);
+            model->needs_transform = 1;
+            project_model_panes(model, twin_list, 4);
+            set_clip(c % 3 == 1 ? partial_clip : Rect{0, 0, target_width - 1, target_height - 1});
+
+            fill_background();
+            for (Pane& p : panes) reference_drawing::draw_pane_contents(&p);
+            const std::vector<uint8_t> expected = picture();
+            // Drawn, drawn and kept, shown from the kept pictures.
+            for (int paint = 0; paint < 3; ++paint) {
+                fill_background();
+                for (Pane& p : twins) draw_pane(&p);
+                const std::vector<uint8_t> in_turn = picture();
+                fill_background();
+                draw_panes(list, 4);
+                const std::vector<uint8_t> at_once = picture();
+                EXPECT_TRUE(at_once == in_turn) << name << ", switches " << c << ", paint " << paint;
+                if (paint < 2) {
+                    EXPECT_TRUE(at_once == expected) << name << ", switches " << c << ", paint " << paint;
+                }
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_EQ(panes[i].redraw_state, twins[i].redraw_state);
+                    ASSERT_EQ(panes[i].cached_view != nullptr, twins[i].cached_view != nullptr);
+                    if (panes[i].cached_view) {
+                        const size_t size = size_t(panes[i].cached_view->width) * panes[i].cached_view->height;
+                        EXPECT_EQ(std::memcmp(panes[i].cached_view->pixels, twins[i].cached_view->pixels, size), 0);
+                    }
+                }
+            }
+        }
+        for (Pane& p : twins) pane_release(&p);
+        for (Pane& p : panes) pane_release(&p);
+    }
+};
+
+TEST_F(FourPaneTest, FourPanesDrawnAtOnceAsInTurn) {
+    Model* model = build_ball_and_box(37, 23, true);
+    ASSERT_NE(model, nullptr);
+    compare_four_panes(model, "ball");
+    destroy_model(model);
+}
+
+TEST_F(FourPaneTest, FourPanesOfTheLargestCorpusModel) {
+    TARN_NEEDS_CORPUS();
+    const char* failure = nullptr;
+    Model* model = load_mdl(corpus_path("boss.mdl").c_str(), &failure);
+    ASSERT_NE(model, nullptr) << failure;
+    compare_four_panes(model, "boss.mdl");
+    destroy_model(model);
+}
+
+TEST_F(FourPaneTest, OverlappingPanesAreDrawnInTurn) {
+    Model* model = build_ball_and_box(64, 32, false);
+    ASSERT_NE(model, nullptr);
+    Pane a, b;
+    pane_init(&a, 0, 0, 200, 150, view_kind_main, model);
+    pane_init(&b, 100, 60, 299, 227, view_kind_side, model);
+    Pane* list[2] = {&a, &b};
+    model->needs_transform = 1;
+    project_model_panes(model, list, 2);
+    fill_background();
+    reference_drawing::draw_pane_contents(&a);
+    reference_drawing::draw_pane_contents(&b);
+    const std::vector<uint8_t> expected = picture();
+    fill_background();
+    draw_panes(list, 2);
+    EXPECT_TRUE(picture() == expected);
+    pane_release(&a);
+    pane_release(&b);
+    destroy_model(model);
+}
+
+// ---------------------------------------------------------------------------
 // Random triangles: corners mostly around the target, some far beyond the
 // 16-bit range or at the ends of the 32-bit range, some at or behind the
 // eye; skin coordinates mostly inside the skin, some outside it.
