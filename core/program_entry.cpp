@@ -1,5 +1,6 @@
 // The program's entry: the arguments, the banner, the main sequence and the
 // exit report with its exit codes.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,9 @@ void advance_manual_clock(uint32_t ticks) { timer_advance_ticks(ticks); }
 } // namespace
 
 int program_main(int argc, char** argv) {
+    // A file-size limit makes a save fail and be reported like a full disk,
+    // rather than end the program with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     // --help, --version and a refused option end the run before anything
     // starts: no banner, no settings read.
     command_line = parse_arguments(argc, argv);

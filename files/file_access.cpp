@@ -303,6 +303,10 @@ bool safe_write_begin(SafeWrite* writer, const char* path) {
     uint8_t attributes;
     if (dosfs_get_attributes(path, &attributes) && (attributes & (attr_read_only | attr_directory))) return false;
     writer->direct = is_device(path);
+    // A save that was killed may have left its temporary file: it is taken
+    // over afresh, whatever it is, so that a link standing there is not
+    // written through and a read-only leftover does not stop the save.
+    if (!writer->direct) dosfs_delete(writer->temp_path);
     if (!dos_create(writer->direct ? writer->target_path : writer->temp_path, &writer->handle)) return false;
     writer->active = true;
     writer->failed = false;

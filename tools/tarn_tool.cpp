@@ -1,6 +1,7 @@
 // tarn-tool: the companion command-line tool. Each sub-command drives one
 // piece of the program's library from the shell.
 #include <cstdarg>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +41,8 @@ ToolCommandRegistration::ToolCommandRegistration(const ToolCommand& command) {
 }
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a save fail and be reported like a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         print_help(stderr);
         return 1;
