@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -645,6 +646,28 @@ TEST_F(BrowserTest, DeleteMovesTheFileToTheTrashOnlyAfterTheQuestion) {
     EXPECT_EQ(row_named(list, "notes.txt"), -1);
     EXPECT_EQ(list->list.current, -1);
     EXPECT_FALSE(enabled(browser, browser_button_delete));
+}
+
+TEST_F(BrowserTest, WithoutLongNamesOnlyShortNamesShowInCapitals) {
+    write_file(game + "/progs/A long name.txt", "x");
+    lfn_available = 0; // as with nolfns set
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    // The way down is found without regard to case.
+    std::string upper = dos_path(game) + "\\progs";
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    TreeNode* progs = node_with_path(browser->tree->root, upper);
+    ASSERT_NE(progs, nullptr) << upper;
+    EXPECT_TRUE(progs->parent->expanded);
+    EXPECT_STREQ(progs->text, "PROGS");
+    session.play(click_node(browser->tree, progs));
+    std::vector<std::string> names = list_names(browser->file_list);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"HELP.LMP", "NOTES.TXT", "PLAYER.MDL", "SKY.BMP", "WALL.PCX"}));
+    session.play(click_file(browser->file_list, "PLAYER.MDL") + "\n" + click_button(browser, browser_button_open));
+    ASSERT_EQ(models_opened.size(), 1u);
+    EXPECT_EQ(models_opened[0], upper + "\\PLAYER.MDL");
 }
 
 TEST_F(BrowserTest, TheButtonsStillToComeChangeNothing) {
