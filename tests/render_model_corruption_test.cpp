@@ -11,9 +11,9 @@
 // bytes); a larger one every k-th of them, about 40. Saving costs far more
 // than loading, so a model that loads after its damage is saved (and the
 // file loaded again) every time for a model of up to 32 KB, for the first
-// 4 such damages of a model up to 512 KB and the first one of a larger one; in the sanitizer build,
-// whose saves are slower still, the largest models are only drawn. The
-// figures of a run are printed at its end.
+// 4 such damages of a model up to 512 KB and the first one of a larger one;
+// in the sanitizer builds, whose saves are slower still, the largest models
+// are only drawn. The figures of a run are printed at its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +44,7 @@ constexpr int32_t target_width = 64, target_height = 48;
 constexpr size_t small_model_bytes = 128 * 1024;
 constexpr size_t damages_of_a_large_model = 40;
 constexpr size_t large_model_bytes = 512 * 1024;
-#ifdef TARN_HEAP_POISONING
+#if defined(TARN_HEAP_POISONING) || defined(__SANITIZE_THREAD__)
 constexpr int saves_of_a_large_model = 0;
 #else
 constexpr int saves_of_a_large_model = 1;
