@@ -28,12 +28,13 @@ case "$build" in /*) ;; *) build="$here/$build" ;; esac
 "$here/tools/install-deps.sh" --fuzz
 cc=clang; cxx=clang++
 if command -v clang-14 >/dev/null && command -v clang++-14 >/dev/null; then cc=clang-14; cxx=clang++-14; fi
-if [ ! -f "$build/build.ninja" ]; then
-  CC=$cc CXX=$cxx cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARN_FUZZ=ON -DTARN_BENCHMARKS=OFF >/dev/null
-fi
 mkdir -p "$build/fuzz-work"
-if ! ninja -C "$build" tarn_fuzzers >"$build/fuzz-work/build.log" 2>&1; then
+if [ ! -f "$build/build.ninja" ]; then
+  CC=$cc CXX=$cxx flock "$build/fuzz-work/build.lock" cmake -S "$here" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_FUZZ=ON -DTARN_BENCHMARKS=OFF >/dev/null
+fi
+# Runs of several harnesses at once share the tree: one builds at a time.
+if ! flock "$build/fuzz-work/build.lock" ninja -C "$build" tarn_fuzzers >"$build/fuzz-work/build.log" 2>&1; then
   cat "$build/fuzz-work/build.log" >&2
   exit 1
 fi
