@@ -3,8 +3,9 @@
 //
 //   move X Y            put the pointer at (X, Y)               ends the pass
 //   down B / up B       press or release left, right or middle  ends the pass
-//   key C / key esc     type a character (or enter, space, tab, backspace)
-//                                                               ends the pass
+//   key C / key esc     type a character (or enter, space, tab, backspace);
+//                       with ctrl on (alt off) a letter comes as its
+//                       control code, Ctrl+Z as 2C1Ah          ends the pass
 //   shift|ctrl|alt on|off                                       immediate
 //   wait MS             passes, one clock tick each, until MS have gone by
 //   pass N              N passes without moving the clock
@@ -93,7 +94,11 @@ uint16_t key_for_word(const char* word, const char* line) {
     } names[] = {{"esc", 0x1B}, {"enter", '\r'}, {"space", ' '}, {"tab", '\t'}, {"backspace", 0x08}};
     for (const auto& n : names)
         if (!std::strcmp(word, n.name)) return key_word_for_char(n.c);
-    if (word[0] && !word[1]) return key_word_for_char(uint8_t(word[0]));
+    if (word[0] && !word[1]) {
+        // Held Ctrl makes a letter its control code, as the keyboard does.
+        const bool ctrl = (shift_state & 0x0C) == 0x04;
+        return ctrl ? key_word_with_ctrl(uint8_t(word[0])) : key_word_for_char(uint8_t(word[0]));
+    }
     script_error("unknown key", line);
 }
 

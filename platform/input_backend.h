@@ -48,8 +48,16 @@ void input_select_sdl();
 constexpr uint16_t key_escape = 0x011B;
 constexpr uint16_t key_enter = 0x1C0D;
 
-// The BIOS-like word of an ASCII character as typed on a PC keyboard.
+// The BIOS-like word of an ASCII character as typed on a PC keyboard. A
+// control code (1 to 26, as a terminal delivers Ctrl+letter) carries its
+// letter's scan code, except backspace, tab, line feed and carriage return,
+// which stand for their own keys.
 uint16_t key_word_for_char(uint8_t c);
+// The word of a key typed with Ctrl held (and Alt not, since Ctrl+Alt is
+// how many keyboards type their third characters): a letter gives its
+// control code under the letter's scan code, as the BIOS reports it (Ctrl+Z
+// is 2C1Ah with Shift or without); any other character its plain word.
+uint16_t key_word_with_ctrl(uint8_t c);
 
 // The state both backends keep: a BIOS-like queue of key words, and the
 // pointer clamped to the range of the screen.

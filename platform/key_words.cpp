@@ -38,10 +38,20 @@ uint16_t key_word_for_char(uint8_t c) {
     case '\t': return 0x0F09;
     default: break;
     }
+    if (c >= 0x01 && c <= 0x1A) return key_word_with_ctrl(uint8_t('a' + c - 1));
     for (const ScanEntry& e : scan_entries) {
         if (uint8_t(e.plain) == c || uint8_t(e.shifted) == c) return uint16_t(e.scan << 8 | c);
     }
     return c;
+}
+
+uint16_t key_word_with_ctrl(uint8_t c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter) return key_word_for_char(c);
+    const uint8_t lower = uint8_t(c | 0x20);
+    for (const ScanEntry& e : scan_entries)
+        if (uint8_t(e.plain) == lower) return uint16_t(e.scan << 8 | (lower & 0x1F));
+    return uint16_t(lower & 0x1F);
 }
 
 void key_queue_push(KeyQueue* queue, uint16_t word) {

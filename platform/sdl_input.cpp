@@ -52,6 +52,8 @@ uint16_t word_for_key(const SDL_Keysym& key) {
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return key_enter;
     if (sym >= 32 && sym < 127) {
         uint8_t c = uint8_t(sym);
+        // Ctrl+letter is its control code whatever Shift says, as on a PC.
+        if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && c >= 'a' && c <= 'z') return key_word_with_ctrl(c);
         // Caps Lock and Shift cancel each other on letters, as on a PC.
         const bool caps = (key.mod & KMOD_CAPS) != 0;
         if (shift != caps && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
