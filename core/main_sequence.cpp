@@ -46,8 +46,11 @@ bool main_loop_pass() {
     if (kbd_key_ready()) {
         const uint16_t key = kbd_read_key();
         const uint8_t c = uint8_t(key);
-        if (c == 0x1B && may_quit()) return false;
-        if (c == 's' || c == 'S') {
+        if (key_hook && key_hook(key, kbd_shift_flags())) {
+            // The interface took it.
+        } else if (c == 0x1B && may_quit()) {
+            return false;
+        } else if (c == 's' || c == 'S') {
             const char* failure = nullptr;
             // The one place a failed screenshot is told: the interface's
             // notice, through the hook it sets.

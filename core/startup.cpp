@@ -39,6 +39,7 @@ const char* const leak_text =
     "\r\n";
 
 bool (*quit_guard)() = nullptr;
+bool (*key_hook)(uint16_t key, uint8_t shift_flags) = nullptr;
 
 void request_quit() { quit_requested = 1; }
 

@@ -10,6 +10,11 @@ void request_quit();
 // false keeps it running (the editor asks about unsaved changes first, and
 // asks for the end again once they are answered). Empty: always true.
 extern bool (*quit_guard)();
+// Offered every key the main loop reads, with the shift flags of the
+// moment (kbd_shift_flags); true when the interface used it (the editor's
+// undo and redo), and the loop then does nothing more with it. Empty: the
+// loop reads ESC and S alone.
+extern bool (*key_hook)(uint16_t key, uint8_t shift_flags);
 // Writes a text up to its first '$' or NUL.
 void con_print(const char* text);
 
