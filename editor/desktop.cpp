@@ -76,6 +76,7 @@ void desktop_destroy(GuiObject*) {
     taskbar = nullptr;
     screenshot_failed = nullptr;
     quit_guard = nullptr;
+    key_hook = nullptr;
 }
 
 GuiObject* make_top_bar() {
@@ -128,6 +129,7 @@ void gui_init() {
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
+    key_hook = model_window_key;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

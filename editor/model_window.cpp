@@ -22,6 +22,7 @@
 #include "gui/splitter.h"
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
+#include "model/edit_history.h"
 #include "model/model.h"
 #include "model/model_operations.h"
 #include "model/object_groups.h"
@@ -148,7 +149,9 @@ void refill_tree(ModelWindow* w) {
 
 void group_action(Button* b) {
     ModelWindow* w = window_of_button(b);
+    history_begin(w->history, w->model, edit_kind_group);
     const int32_t number = group_vertices(w->model);
+    history_end(w->history, w->model);
     if (number == 0) return;
     model_tree_add_object(w->model_tree, w->model, number);
     refresh_object(&w->model_tree->base);
@@ -159,18 +162,24 @@ void group_action(Button* b) {
 void ungroup_action(Button* b) {
     ModelWindow* w = window_of_button(b);
     if (w->model->current_object == 0) return;
-    if (!ungroup_object(w->model, w->model->current_object)) return;
-    refill_tree(w);
+    history_begin(w->history, w->model, edit_kind_ungroup);
+    const bool taken_apart = ungroup_object(w->model, w->model->current_object);
+    history_end(w->history, w->model);
+    if (taken_apart) refill_tree(w);
 }
 
 void resample_action(Button* b) {
     ModelWindow* w = window_of_button(b);
+    history_begin(w->history, w->model, edit_kind_resample_skins);
     if (resample_skins(w->model)) w->model->changed = 1;
+    history_end(w->history, w->model);
 }
 
 void reduce_action(Button* b) {
     ModelWindow* w = window_of_button(b);
+    history_begin(w->history, w->model, edit_kind_reduce_skins);
     if (reduce_skins(w->model)) w->model->changed = 1;
+    history_end(w->history, w->model);
 }
 
 void skin_vertices_action(Button* b) {
@@ -313,9 +322,11 @@ void picture_drop_rule(GuiObject* receiver, int32_t message) {
     } else if (message == msg_drop && drag_state.kind == drag_kind_picture && drag_state.payload) {
         Image* picture = static_cast<Image*>(drag_state.payload);
         drag_state.payload = nullptr;
+        history_begin(w->history, w->model, edit_kind_new_skin);
         add_skin(w->model, picture);
         select_skin(w->model, w->model->header.num_skins - 1);
         w->model->changed = 1;
+        history_end(w->history, w->model);
         refill_tree(w);
     } else if (message == msg_drag_leave) {
         if (drag_state.target == receiver) drag_release_target(receiver);
@@ -349,6 +360,34 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
     } else if (message == msg_button_down) {
         model_tree_choose(item);
     }
+}
+
+// --- Undo and redo ------------------------------------------------------------
+
+// The key words of the keys (Ctrl+letter, as the keyboard reports them).
+constexpr uint16_t key_ctrl_y = 0x1519;
+constexpr uint16_t key_ctrl_z = 0x2C1A;
+
+// Exchanges the newest step in force (undo) or the next undone one (redo)
+// with the model. The history refreshes what the model derives from the
+// step; the window refills the tree after steps that add or remove its
+// nodes, gives the skin editor the skin now shown (a skin taken back is
+// no longer the model's) and puts the caption in step with the saved mark.
+bool step_history(ModelWindow* w, bool undo) {
+    EditHistory* history = w->history;
+    if (!history) return false;
+    // An edit still being made is over first, and is the one taken back.
+    history_end(history, w->model);
+    const int32_t at = undo ? history->done_count - 1 : history->done_count;
+    if (at < 0 || at >= history->step_count) return false;
+    const EditKind kind = history->steps[at]->kind;
+    const bool done = undo ? history_undo(history, w->model) : history_redo(history, w->model);
+    if (done && (kind == edit_kind_group || kind == edit_kind_ungroup || kind == edit_kind_new_skin)) refill_tree(w);
+    w->skin_view->picture = w->model->shown_skin;
+    w->model->skin_changed = 1;
+    w->model->needs_transform = 1;
+    update_caption(w);
+    return done;
 }
 
 // --- Unsaved changes --------------------------------------------------------
@@ -416,6 +455,8 @@ void model_window_destroy(GuiObject* obj) {
     ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
     window_destroy(obj);
     forget(w);
+    history_free(w->history);
+    w->history = nullptr;
     destroy_model(w->model);
     w->model = nullptr;
 }
@@ -431,6 +472,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     window_init(&w->window, x1, y1, x2, y2, model->display_name, picture_model_window);
     w->model = model;
+    w->history = history_new();
     remember(w);
     GuiObject* base = &w->window.base;
     const int32_t W = base->client.x2 - base->client.x1 + 1;
@@ -439,6 +481,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     w->quad_view = quad_view_new(0, model_window_editor_top, W - 1, H - 1, model);
     add_child_bottom(&w->quad_view->base, base);
     quad_view_set_drop_hooks(w->quad_view, picture_drop_rule, &w->drop_receiver);
+    quad_view_set_history(w->quad_view, w->history);
     w->skin_view = skin_view_new(0, model_window_editor_top, W - 1, H - 1, model);
     add_child_bottom(&w->skin_view->base, base);
     w->window.on_resized = layout;
@@ -497,6 +540,9 @@ bool model_window_save(ModelWindow* w) {
         return false;
     }
     w->model->changed = 0;
+    // The history stays: undoing from here marks the model changed again,
+    // and coming back here clears the mark.
+    history_mark_saved(w->history);
     update_caption(w);
     // The archive itself is never written: say where the model went.
     if (relocated) {
@@ -504,6 +550,17 @@ bool model_window_save(ModelWindow* w) {
         std::snprintf(text, sizeof text, "Saved as %s (the archive is left as it was)", saved_as);
         notice_show(text);
     }
+    return true;
+}
+
+bool model_window_undo(ModelWindow* window) { return step_history(window, true); }
+bool model_window_redo(ModelWindow* window) { return step_history(window, false); }
+
+bool model_window_key(uint16_t key, uint8_t shift_flags) {
+    ModelWindow* w = active_window ? as_model_window(&active_window->base) : nullptr;
+    if (!w || (key != key_ctrl_z && key != key_ctrl_y)) return false;
+    const bool redo = key == key_ctrl_y || (shift_flags & shift_flags_shift) != 0;
+    step_history(w, !redo);
     return true;
 }
 

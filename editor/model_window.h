@@ -3,13 +3,16 @@
 // and the skin toolbar) — and the model tree on the right, which slides in
 // when the pointer reaches its button and away again unless pinned.
 // Pictures dragged onto the window become new skins. A changed model shows
-// " *" after its caption until it is saved.
+// " *" after its caption until it is saved. Every edit of the model goes
+// into the window's history: Ctrl+Z takes the newest back, Ctrl+Y and
+// Ctrl+Shift+Z bring it back again.
 #pragma once
 #include <cstdint>
 
 #include "gui/window.h"
 
 struct Button;
+struct EditHistory;
 struct Model;
 struct QuadView;
 struct SkinView;
@@ -27,6 +30,7 @@ struct ModelWindow {
     Splitter* splitter;       // the current editor left, the tree right
     Toolbar* toolbar_3d;
     Toolbar* toolbar_skin;
+    EditHistory* history;     // owned: undo and redo of the model's edits
     Button* tree_button;
     int32_t hide_time;        // when the pointer left the tree area; 0 = no hiding pending
     GuiObject* hover_source;  // the object whose leaving starts hide_time
@@ -49,6 +53,14 @@ GuiObject* model_window_open(Model* model, const char* path);
 // Saves the model (a model from an archive goes to a plain file under the
 // game directory); a failure shows a notice. True when saved.
 bool model_window_save(ModelWindow* window);
+// Takes back the window's newest edit, or brings back the one taken back
+// last, with every view following; false when there is none.
+bool model_window_undo(ModelWindow* window);
+bool model_window_redo(ModelWindow* window);
+// The editor's keys for the active window (core/startup.h key_hook): Ctrl+Z
+// undoes, Ctrl+Y and Ctrl+Shift+Z redo. False for any other key, or when
+// the active window is no model window.
+bool model_window_key(uint16_t key, uint8_t shift_flags);
 // The program's end guard: true when no model has unsaved changes (or all
 // were answered); otherwise asks about the first such model and says false.
 bool model_windows_may_quit();

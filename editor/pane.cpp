@@ -10,12 +10,14 @@
 #include "editor/desktop.h"
 #include "editor/notice.h"
 #include "editor/pick_texel.h"
+#include "editor/quad_view.h"
 #include "graphics/draw.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/image_widget.h"
 #include "gui/pictures.h"
 #include "gui/toolbar.h"
+#include "model/edit_history.h"
 #include "model/model_operations.h"
 #include "render/rasterizer.h"
 #include "render/recording.h"
@@ -246,7 +248,41 @@ bool alt_held() { return (kbd_shift_flags() & shift_flags_alt) != 0; }
 
 int32_t limit(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// The history a pane's edits go into: its window's, null outside one.
+EditHistory* history_of(const Pane* pane) { return quad_view_history_of(&pane->base); }
+
+// Starts the step of a gesture unless it is being recorded already: a
+// gesture cut in two by another button records two steps, never an edit
+// outside the history.
+void record_gesture(const Pane* pane, EditKind kind) {
+    EditHistory* history = history_of(pane);
+    if (!history_recording(history, kind)) history_begin(history, pane->model, kind);
+}
+
+/*
+================
+skin_to_edit
+
+Strokes and fills change the current skin itself, also while the model
+shows it in the player colours: that copy is only what the panes draw, and
+whatever was painted into it would be neither saved nor undone. `index`
+gets the skin's number, or -1 when the pane shows some other picture.
+================
+*/
+Image* skin_to_edit(Model* model, int32_t* index) {
+    *index = -1;
+    const int32_t k = model->current_skin;
+    Image* current = k >= 0 && k < model->header.num_skins && model->skins ? model->skins[k] : nullptr;
+    if (current && (model->shown_skin == current ||
+                    (model->translated_skin && model->shown_skin == model->translated_skin))) {
+        *index = k;
+        return current;
+    }
+    return model->shown_skin;
+}
+
 void mark_skin_edited(Model* model) {
+    if (model->translated_skin && model->shown_skin == model->translated_skin) translate_skin(model);
     model->needs_transform = 1;
     model->skin_changed = 1;
     model->changed = 1;
@@ -288,7 +324,8 @@ the line afresh at the texel, instead of drawing across the skin.
 void paint_step(Pane* pane, const PickedTexel& picked) {
     GuiObject* obj = &pane->base;
     Model* model = pane->model;
-    Image* skin = model->shown_skin;
+    int32_t index = -1;
+    Image* skin = skin_to_edit(model, &index);
     if (!skin) return;
 
     const uint8_t picking = alt_held() ? 1 : 0;
@@ -323,6 +360,9 @@ void paint_step(Pane* pane, const PickedTexel& picked) {
     const int32_t from_t = new_stroke ? t : pane->last_t;
     pane->last_s = s;
     pane->last_t = t;
+    record_gesture(pane, edit_kind_paint_stroke);
+    const Rect line{from_s < s ? from_s : s, from_t < t ? from_t : t, from_s < s ? s : from_s, from_t < t ? t : from_t};
+    history_note_skin_rect(history_of(pane), model, index, line);
     draw_on_skin(skin, from_s, from_t, s, t, current_colour);
     mark_skin_edited(model);
 }
@@ -398,8 +438,10 @@ void drag_band(Pane* pane, int32_t x, int32_t y) {
     model->needs_transform = 1;
 }
 
+// A release ends whatever step the gesture was recording.
 void end_gesture(Pane* pane) {
     GuiObject* obj = &pane->base;
+    history_end(history_of(pane), pane->model);
     if (pane->painting) {
         if (pointer_shape_owner == obj) set_pointer_shape(&pointer_shape_arrow);
         pane->painting = 0;
@@ -436,9 +478,17 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
     PickedTexel picked;
 
     if (message == msg_click && button == int32_t(button_right)) {
-        if (pick_texel(pane, x, y, &picked) && model->shown_skin) {
-            flood_fill(model->shown_skin, picked.s, picked.t, current_colour);
+        int32_t index = -1;
+        Image* skin = skin_to_edit(model, &index);
+        if (skin && pick_texel(pane, x, y, &picked)) {
+            // The fill may reach any texel: the whole skin is noted, and the
+            // step keeps only what changed.
+            EditHistory* history = history_of(pane);
+            history_begin(history, model, edit_kind_flood_fill);
+            history_note_skin(history, model, index);
+            flood_fill(skin, picked.s, picked.t, current_colour);
             mark_skin_edited(model);
+            history_end(history, model);
         }
     }
 
@@ -463,6 +513,10 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
         const bool left_alone = obj->pressed_inside == int32_t(button_left);
         if (pane->show_vertex_markers && obj->pressed_inside == 0 && obj->hovered) hover(pane, x, y);
         if (left_alone && model->hovered_vertex != -1) {
+            // The frame the drag moves is noted before each move: a playing
+            // animation may have gone on to another.
+            record_gesture(pane, edit_kind_vertex_drag);
+            history_note_frame(history_of(pane), model, model->current_frame);
             drag_vertices(model, pane, x, y);
             model->needs_transform = 1;
             model->changed = 1;

@@ -188,6 +188,7 @@ QuadView* quad_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* m
     obj->on_moved = quad_view_layout;
     view->divider = quad_divider_none;
     view->model = model;
+    view->history = nullptr;
     view->one_pane = startinonepane ? 1 : 0;
 
     const int32_t W = obj->client.x2 - obj->client.x1 + 1, H = obj->client.y2 - obj->client.y1 + 1;
@@ -253,4 +254,12 @@ void quad_view_set_drop_hooks(QuadView* view, void (*rule)(GuiObject* receiver, 
         pane->picture_drop_rule = rule;
         pane->drop_receiver = receiver;
     }
+}
+
+void quad_view_set_history(QuadView* view, EditHistory* history) { view->history = history; }
+
+EditHistory* quad_view_history_of(const GuiObject* pane) {
+    const GuiObject* parent = pane ? pane->parent : nullptr;
+    if (!parent || parent->on_event != quad_view_event) return nullptr;
+    return view_of(const_cast<GuiObject*>(parent))->history;
 }

@@ -8,6 +8,7 @@
 
 #include "gui/gui_object.h"
 
+struct EditHistory;
 struct Model;
 struct Pane;
 
@@ -37,6 +38,7 @@ struct QuadView {
     uint8_t one_pane; // only the first pane is shown
     Pane* panes[quad_pane_count];
     Model* model;     // not owned
+    EditHistory* history; // where the panes record their edits; not owned, may be null
 };
 
 // A rectangle relative to the client area of the parent it will be linked
@@ -52,3 +54,8 @@ void quad_view_four_panes(QuadView* view);
 // while the object noted in *receiver is the drag's target.
 void quad_view_set_drop_hooks(QuadView* view, void (*rule)(GuiObject* receiver, int32_t message),
                               GuiObject* const* receiver);
+// For the window that holds the view: the history its panes' vertex drags,
+// strokes and fills are recorded in (null: they are not recorded).
+void quad_view_set_history(QuadView* view, EditHistory* history);
+// The history of the view a pane lies in; null for a pane outside a view.
+EditHistory* quad_view_history_of(const GuiObject* pane);

@@ -666,6 +666,10 @@ void history_note_skin(EditHistory* history, const Model* model, int32_t skin) {
     history_note_skin_rect(history, model, skin, Rect{0, 0, 65535, 65535});
 }
 
+bool history_recording(const EditHistory* history, EditKind kind) {
+    return history && history->open && history->open->kind == kind;
+}
+
 bool history_end(EditHistory* history, Model* model) {
     if (!history || !history->open) return false;
     HistoryOpenStep* open = history->open;

@@ -141,6 +141,9 @@ void history_note_frame(EditHistory* history, const Model* model, int32_t frame)
 void history_note_skin_rect(EditHistory* history, const Model* model, int32_t skin, Rect area);
 // The same for the whole skin (a flood fill may reach any texel).
 void history_note_skin(EditHistory* history, const Model* model, int32_t skin);
+// Whether an edit of this kind is being recorded (begun and not ended): a
+// gesture that may be cut short begins its step again only when not.
+bool history_recording(const EditHistory* history, EditKind kind);
 // Ends the edit: what changed becomes a new step, the redo steps are
 // dropped, the oldest steps go while over the limits, and the model's
 // `changed` mark is set. True when a step was recorded, false when nothing
