@@ -389,6 +389,9 @@ struct PixelWriter {
     void stretch(bool inside, int64_t y, int64_t x, int64_t count, int64_t s, int64_t t, int64_t ds, int64_t dt,
                  uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
         uint8_t* p = canvas.pixels + y * canvas.stride + x;
+        // Blending reads the target: the row below, most likely the next
+        // to be drawn, is asked for early.
+        if constexpr (translucent) __builtin_prefetch(p + canvas.stride, 1, 3);
         if (inside) pixels_narrow<light, translucent>(tables, p, count, s, t, ds, dt, u, v, du, dv);
         else draw_stretch_checked<light, translucent>(tables, p, count, s, t, ds, dt, u, v, du, dv);
     }
