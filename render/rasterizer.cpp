@@ -458,13 +458,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     const Triangle& tri = model->triangles[triangle];
     const ModelVertex* c[3] = {&sv[tri.vertices[0]], &sv[tri.vertices[1]], &sv[tri.vertices[2]]};
 
-    // 1. Back faces. Translucent triangles show their back faces when asked to.
+    // Back faces. Translucent triangles show their back faces when asked to.
     if (!translucent || !notransculling)
         if (!triangle_faces_eye(*c[0], *c[1], *c[2])) return;
-    // 2. A corner at or behind the eye has no screen position.
+    // A corner at or behind the eye has no screen position.
     if (c[0]->z <= 0 || c[1]->z <= 0 || c[2]->z <= 0) return;
 
-    // 3. Top, middle, bottom; equal y keeps the corner order.
+    // Top, middle, bottom; equal y keeps the corner order.
     int top = 0, mid = 1, bot = 2;
     auto swap = [](int& a, int& b) {
         const int t = a;
@@ -475,13 +475,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     if (c[top]->y > c[bot]->y) swap(top, bot);
     if (c[mid]->y > c[bot]->y) swap(mid, bot);
 
-    // 4. Wholly outside the clip.
+    // Wholly outside the clip.
     const Rect& clip = canvas.clip;
     const int32_t min_x = c[0]->x < c[1]->x ? (c[0]->x < c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x < c[2]->x ? c[1]->x : c[2]->x);
     const int32_t max_x = c[0]->x > c[1]->x ? (c[0]->x > c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x > c[2]->x ? c[1]->x : c[2]->x);
     if (c[bot]->y < clip.y1 || c[top]->y > clip.y2 || min_x > clip.x2 || max_x < clip.x1) return;
 
-    // 5. A back-facing triangle's seam corners take s from the right half
+    // A back-facing triangle's seam corners take s from the right half
     // of the skin.
     Corner k[3];
     const int64_t seam_shift = f.skin_width / 2;
@@ -504,7 +504,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     const Corner& cm = k[mid];
     const Corner& cb = k[bot];
 
-    // 6. Per-row gradients of the long edge (top to bottom), the lower edge
+    // Per-row gradients of the long edge (top to bottom), the lower edge
     // (middle to bottom) and the upper edge (top to middle). Stepping an
     // edge r rows adds r times its gradient, so every value the walk
     // reaches is a start plus a multiple of a gradient: row r of the
@@ -538,7 +538,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     for (int i = 0; i < 3 && inside; ++i)
         inside = k[i].a[0] >= 0 && (k[i].a[0] >> 16) < f.skin_width && k[i].a[1] >= 0 && (k[i].a[1] >> 16) < f.skin_height;
 
-    // 7, 8, 9. Both end rows are drawn. The rows are walked for their
+    // Both end rows are drawn. The rows are walked for their
     // stretches first; the attributes of each stretch are worked out
     // afterwards from its row. Pixel x of a span has the long edge's
     // attributes plus the per-pixel gradient times |x - xl|, that is the
@@ -883,10 +883,18 @@ void walk_front_to_back(const Model* model, const ModelVertex* sv, const Triangl
     }
 }
 
+// Both walks give the same picture; the coverage of a clip of more than 2^26
+// pixels (a picture far larger than any screen) would cost more memory than
+// the drawing saves.
+constexpr int64_t largest_covered_clip = int64_t(1) << 26;
+
 template <Light light, bool translucent, class Output>
 void walk(const Model* model, const ModelVertex* sv, const TriangleOrderEntry* order, Switches on,
           const FillTables& f, const Canvas& canvas, Output& out) {
-    if (on.fill && !translucent) walk_front_to_back<light>(model, sv, order, on, f, canvas, out);
+    const int64_t area =
+        (int64_t(canvas.clip.x2) - canvas.clip.x1 + 1) * (int64_t(canvas.clip.y2) - canvas.clip.y1 + 1);
+    if (on.fill && !translucent && area <= largest_covered_clip)
+        walk_front_to_back<light>(model, sv, order, on, f, canvas, out);
     else walk_back_to_front<light, translucent>(model, sv, order, on, f, canvas, out);
 }
 

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,11 @@ public:
     WorkerPool() {
         const unsigned cores = std::thread::hardware_concurrency();
         const int32_t count = cores > 1 ? int32_t(cores - 1 < 3 ? cores - 1 : 3) : 0;
-        for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+        // A thread that cannot be made leaves the work to fewer.
+        try {
+            for (int32_t i = 0; i < count; ++i) threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~WorkerPool() {
         {

@@ -203,13 +203,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
     const Triangle& tri = model->triangles[triangle];
     const ModelVertex* c[3] = {&sv[tri.vertices[0]], &sv[tri.vertices[1]], &sv[tri.vertices[2]]};
 
-    // 1. Back faces. Translucent triangles show their back faces when asked to.
+    // Back faces. Translucent triangles show their back faces when asked to.
     if (!translucent || !notransculling)
         if (!reference_drawing::triangle_faces_eye(*c[0], *c[1], *c[2])) return;
-    // 2. A corner at or behind the eye has no screen position.
+    // A corner at or behind the eye has no screen position.
     if (c[0]->z <= 0 || c[1]->z <= 0 || c[2]->z <= 0) return;
 
-    // 5 (made first so that they sort with their corners). A back-facing
+    // Made first so that they sort with their corners: a back-facing
     // triangle's seam corners take s from the right half of the skin.
     Corner k[3];
     const int64_t seam_shift = skin->width / 2;
@@ -229,7 +229,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
         }
     }
 
-    // 3. Top, middle, bottom; equal y keeps the corner order.
+    // Top, middle, bottom; equal y keeps the corner order.
     const Corner* top = &k[0];
     const Corner* mid = &k[1];
     const Corner* bot = &k[2];
@@ -242,13 +242,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
     if (top->y > bot->y) swap(top, bot);
     if (mid->y > bot->y) swap(mid, bot);
 
-    // 4. Wholly outside the clip.
+    // Wholly outside the clip.
     const Rect& clip = dc.clip;
     const int32_t min_x = c[0]->x < c[1]->x ? (c[0]->x < c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x < c[2]->x ? c[1]->x : c[2]->x);
     const int32_t max_x = c[0]->x > c[1]->x ? (c[0]->x > c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x > c[2]->x ? c[1]->x : c[2]->x);
     if (bot->y < clip.y1 || top->y > clip.y2 || min_x > clip.x2 || max_x < clip.x1) return;
 
-    // 6. Per-row gradients of the long edge (top to bottom), the lower edge
+    // Per-row gradients of the long edge (top to bottom), the lower edge
     // (middle to bottom) and the upper edge (top to middle).
     const int64_t rows_long = int64_t(bot->y) - top->y;
     const int64_t rows_lower = int64_t(bot->y) - mid->y;
@@ -265,7 +265,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
         set_gradients<n>(&short_edge, *top, *mid, rows_upper);
     }
 
-    // 7, 8. Both end rows are drawn; rows above the clip are stepped over.
+    // Both end rows are drawn; rows above the clip are stepped over.
     // A short edge clipped past the middle corner goes on from where the
     // upper edge's steps reach, not from the corner itself, exactly as the
     // unclipped walk does: clipping never changes a pixel.
@@ -287,7 +287,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle) 
         y = clip.y1;
     }
 
-    // 9. The spans.
+    // The spans.
     const int64_t stride = dc.target_width;
     for (; rows > 0 && y <= clip.y2; --rows, ++y) {
         const int64_t xl = long_edge.x >> 16;
