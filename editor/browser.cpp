@@ -1,5 +1,8 @@
 #include "editor/browser.h"
 
+#include <sys/stat.h>
+
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "editor/notice.h"
 #include "files/file_access.h"
 #include "files/pak.h"
+#include "files/pak_writer.h"
 #include "files/settings.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
@@ -359,11 +363,171 @@ void delete_action(Button* button) {
     if (!browser || browser->file_list->in_archive) return;
     char* path = browser_selected_path(browser);
     if (!path) return;
-    std::string question("Move ");
-    question.append(path_file_part(path));
-    question.append(" to the trash?");
-    notice_ask(question.c_str(), "Delete", "Cancel", trash_answer, path);
+    browser_ask_trash(path);
     mem_free(path);
+}
+
+// --- Making and changing PAK archives --------------------------------------------
+
+bool same_text_ignoring_case(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x + 32);
+        if (y >= 'A' && y <= 'Z') y = char(y + 32);
+        if (x == '/') x = '\\';
+        if (y == '/') y = '\\';
+        if (x != y) return false;
+        if (!x) return true;
+    }
+    return true;
+}
+
+bool same_file(const char* a, const char* b) {
+    char host_a[PATH_MAX], host_b[PATH_MAX];
+    if (!dosfs_host_path(a, host_a, sizeof host_a) || !dosfs_host_path(b, host_b, sizeof host_b)) return false;
+    struct stat sa, sb;
+    return stat(host_a, &sa) == 0 && stat(host_b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The game's own archives are asked about before they change: a mistake
+// there breaks the game.
+bool is_quake_pak(const char* path) {
+    if (!quakedir || !*quakedir) return false;
+    for (const char* name : {"pak0.pak", "pak1.pak"}) {
+        const char* quake_path = make_quake_path(name);
+        if (!quake_path) continue;
+        const std::string candidate(quake_path);
+        if (same_file(path, candidate.c_str())) return true;
+    }
+    return false;
+}
+
+// The name a dropped file gets in the archive: an entry of another archive
+// keeps its name there ("progs/player.mdl"); a file in the archive's own
+// folder or below it is named by its way down from there, as the game
+// looks for it; any other file by its file name.
+std::string entry_name_for(const char* archive, const char* source) {
+    for (size_t i = 0; source[i]; ++i) {
+        if (source[i] != '\\' || i < 4) continue;
+        const std::string before(source, i);
+        if (ext_code(before.c_str()) == ext_pak && is_archive(before.c_str())) return std::string(source + i + 1);
+    }
+    const size_t folder = size_t(path_file_part(archive) - archive);
+    if (folder > 0 && std::strlen(source) > folder && same_text_ignoring_case(archive, source, folder)) {
+        std::string name(source + folder);
+        for (char& c : name)
+            if (c == '\\') c = '/';
+        return name;
+    }
+    return std::string(path_file_part(source));
+}
+
+// Every browser that shows the archive's entries or its folder reads them again.
+void refresh_browsers_of_archive(const char* archive) {
+    if (!desktop) return;
+    std::string pattern(archive);
+    pattern.append("\\*.*");
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
+        if (o->on_destroy != browser_window_destroy) continue;
+        BrowserWindow* browser = reinterpret_cast<BrowserWindow*>(o);
+        const char* shown = browser->file_list->pattern;
+        if (shown && same_text_ignoring_case(shown, pattern.c_str(), pattern.size() + 1)) browser_refresh(browser);
+    }
+    refresh_browsers_showing(archive);
+}
+
+// A change waiting for its answer is told as a text: "A" with the archive,
+// a line break and the file to add, or "C" with the archive to compact.
+void apply_pak_change(const char* change) {
+    const char kind = change[0];
+    const char* rest = change + 1;
+    const char* line_break = std::strchr(rest, '\n');
+    const std::string archive = line_break ? std::string(rest, size_t(line_break - rest)) : std::string(rest);
+    char failure[vf_path_max * 2 + 128];
+    bool ok;
+    if (kind == 'A' && line_break) {
+        const char* source = line_break + 1;
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (!vf_load_whole(source, &data, &size)) {
+            notice_show_failure(source, "cannot be read");
+            return;
+        }
+        const std::string name = entry_name_for(archive.c_str(), source);
+        const PakAddition addition{name.c_str(), data, size};
+        ok = pak_add(archive.c_str(), &addition, 1, failure, sizeof failure);
+        mem_free(data);
+    } else {
+        ok = pak_compact(archive.c_str(), failure, sizeof failure);
+    }
+    if (!ok) {
+        notice_show(failure);
+        return;
+    }
+    refresh_browsers_of_archive(archive.c_str());
+}
+
+// Runs the change, after asking when it is one of the game's archives.
+void offer_pak_change(const std::string& change, const std::string& archive) {
+    if (!is_quake_pak(archive.c_str())) {
+        apply_pak_change(change.c_str());
+        return;
+    }
+    std::string question("Change ");
+    question.append(path_file_part(archive.c_str()));
+    question.append(", an archive of the game?");
+    notice_ask(question.c_str(), "Change", "Cancel", apply_pak_change, change.c_str());
+}
+
+void new_pak_action(Button* button) {
+    if (BrowserWindow* browser = browser_of(&button->label.base)) browser_new_pak(browser);
+}
+
+void compact_pak_action(Button* button) {
+    BrowserWindow* browser = browser_of(&button->label.base);
+    TreeNode* node = browser && browser->tree ? browser->tree->selected : nullptr;
+    const char* path = node ? static_cast<const char*>(node->data) : nullptr;
+    if (!path || !is_archive(path)) return;
+    std::string change("C");
+    change.append(path);
+    offer_pak_change(change, path);
+}
+
+// The archive node under the pointer, or null.
+TreeNode* archive_node_at(TreeView* tree, int32_t y) {
+    const GuiObject* obj = &tree->base;
+    const int32_t offset = y - obj->client.y1 + obj->scroll_y;
+    if (offset < 0 || font_height <= 0) return nullptr;
+    TreeNode* node = tree_node_at_row(tree, offset / font_height, nullptr);
+    const char* path = node ? static_cast<const char*>(node->data) : nullptr;
+    return path && is_archive(path) ? node : nullptr;
+}
+
+// The tree takes a dragged file while the pointer is over an archive: the
+// drop adds the file to it. The pointer moves over the tree without
+// leaving it, so the answer is given again on every move.
+void browser_tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
+    TreeView* tree = reinterpret_cast<TreeView*>(obj);
+    const bool file = drag_state.active && drag_state.kind == drag_kind_file_path && drag_state.payload;
+    if (drag_state.active && (message == msg_drag_enter || message == msg_pointer_moved)) {
+        if (file && archive_node_at(tree, y)) {
+            if (drag_state.target != obj) drag_accept(obj);
+        } else {
+            drag_release_target(obj);
+        }
+    } else if (message == msg_drag_leave) {
+        drag_release_target(obj);
+    } else if (message == msg_drop && file && drag_state.target == obj) {
+        if (TreeNode* node = archive_node_at(tree, y)) {
+            const std::string archive(static_cast<const char*>(node->data));
+            std::string change("A");
+            change.append(archive);
+            change.push_back('\n');
+            change.append(static_cast<const char*>(drag_state.payload));
+            offer_pak_change(change, archive);
+        }
+    }
+    tree_event(obj, message, x, y, button);
 }
 
 // --- The tree and the list's handlers --------------------------------------------
@@ -374,7 +538,9 @@ void tree_changed(TreeView* tree, TreeNode* node, int32_t message) {
     if (!browser) return;
     set_button_enabled(browser, browser_button_open, false);
     set_button_enabled(browser, browser_button_delete, false);
-    browser_fill_list(browser->file_list, node ? static_cast<const char*>(node->data) : nullptr);
+    const char* path = node ? static_cast<const char*>(node->data) : nullptr;
+    set_button_enabled(browser, browser_button_compact_pak, path && is_archive(path));
+    browser_fill_list(browser->file_list, path);
     refresh_if_shown(&browser->file_list->list.base);
 }
 
@@ -661,9 +827,8 @@ BrowserWindow* browser_new() {
         toolbar_icon_entry(picture_open, open_action, "Open", toolbar_disabled),
         toolbar_icon_entry(picture_delete, delete_action, "Delete", toolbar_disabled),
         toolbar_gap_entry(),
-        // Making and compacting archives are still to come.
-        toolbar_icon_entry(picture_new_pak, nullptr, "New PAK file"),
-        toolbar_icon_entry(picture_compact_pak, nullptr, "Compact PAK file", toolbar_disabled),
+        toolbar_icon_entry(picture_new_pak, new_pak_action, "New PAK file"),
+        toolbar_icon_entry(picture_compact_pak, compact_pak_action, "Compact PAK file", toolbar_disabled),
         toolbar_end_entry(),
     };
     // The buttons may use the whole width, so that they stay on one row
@@ -676,6 +841,7 @@ BrowserWindow* browser_new() {
 
     browser->tree = tree_new(0, top, m - 2, h - 1, browser_node_new(nullptr));
     browser->tree->on_change = tree_changed;
+    browser->tree->base.on_event = browser_tree_event;
     browser->tree->base.min_width = browser_side_min_width;
     browser->file_list = file_list_new(m + 1, top, w - 1, h - 1);
     browser->file_list->list.on_change = list_changed;
@@ -699,3 +865,59 @@ BrowserWindow* browser_new() {
 }
 
 void browser_open(Button*) { browser_new(); }
+
+void browser_ask_trash(const char* path) {
+    std::string question("Move ");
+    question.append(path_file_part(path));
+    question.append(" to the trash?");
+    notice_ask(question.c_str(), "Delete", "Cancel", trash_answer, path);
+}
+
+void browser_new_pak(BrowserWindow* browser) {
+    TreeView* tree = browser->tree;
+    TreeNode* folder = tree ? tree->selected : nullptr;
+    const char* selected = folder ? static_cast<const char*>(folder->data) : nullptr;
+    if (!selected) {
+        notice_show("Select a folder for the new PAK file.");
+        return;
+    }
+    // With an archive selected, the new one goes beside it.
+    if (!is_drive_path(selected) && is_archive(selected)) folder = folder->parent;
+    const char* directory = folder ? static_cast<const char*>(folder->data) : nullptr;
+    if (!directory) return;
+
+    std::string path;
+    for (int k = 0;; ++k) {
+        std::string name("new");
+        if (k > 0) name.append(std::to_string(k));
+        name.append(".pak");
+        path = joined(directory, name.c_str());
+        uint8_t attributes;
+        if (!dosfs_get_attributes(path.c_str(), &attributes)) break;
+    }
+    char failure[vf_path_max * 2 + 128];
+    if (!pak_write_new(path.c_str(), failure, sizeof failure)) {
+        notice_show(failure);
+        return;
+    }
+
+    // The folder is read again and opened, and the new archive selected.
+    if (tree->selected != folder) tree_select(tree, folder);
+    browser_refresh(browser);
+    tree_node_expand(folder);
+    TreeNode* made = nullptr;
+    for (TreeNode* c = folder->first_child; c && !made; c = c->next)
+        if (same_text_ignoring_case(static_cast<const char*>(c->data), path.c_str(), path.size() + 1)) made = c;
+    if (made) {
+        tree_select(tree, made);
+        set_button_enabled(browser, browser_button_open, false);
+        set_button_enabled(browser, browser_button_delete, false);
+        set_button_enabled(browser, browser_button_compact_pak, true);
+        browser_fill_list(browser->file_list, static_cast<const char*>(made->data));
+    }
+    tree_layout(tree);
+    if (made) scroll_into_view(tree, made);
+    refresh_if_shown(&tree->base);
+    refresh_if_shown(&browser->file_list->list.base);
+    refresh_browsers_showing(path.c_str());
+}

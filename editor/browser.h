@@ -4,7 +4,11 @@
 // picture of its type. Files open by "Open" or a double click, and can be
 // dragged (onto the desktop, to open them there). "Refresh" reads the
 // selected directory again; "Delete" moves the selected file to the
-// desktop's trash after asking. Directories are read when a node is first
+// desktop's trash after asking. "New PAK file" makes an empty archive in
+// the selected folder; a file dropped on an archive in the tree is added
+// to it, and "Compact PAK file" rewrites the selected archive without the
+// bytes no entry reaches; the game's own pak0.pak and pak1.pak change only
+// after asking. Directories are read when a node is first
 // opened, and the file list on every release of a button in the tree.
 #pragma once
 #include <cstdint>
@@ -82,3 +86,12 @@ void browser_refresh(BrowserWindow* browser);
 char* browser_selected_path(const BrowserWindow* browser);
 // The browser window an object belongs to, or null.
 BrowserWindow* browser_of(GuiObject* obj);
+// "Delete", and a file dropped on the status panel's delete icon: asks
+// "Move NAME to the trash?"; its "Delete" moves the file to the desktop's
+// trash and every browser showing its folder reads it again (a failure
+// shows a notice).
+void browser_ask_trash(const char* path);
+// "New PAK file": an empty archive named new.pak, or new1.pak, new2.pak ...
+// (never over a file that is there) in the folder selected in the tree (or
+// beside the selected archive), then selected.
+void browser_new_pak(BrowserWindow* browser);

@@ -12,6 +12,36 @@ PakArchive* pak1_archive = nullptr;
 
 namespace {
 
+bool quake_paks_open = false;
+
+// Standard archives replaced while a virtual handle was still reading an
+// entry of them: the handle's descriptor holds the old file, which the
+// rename took out of the directory but left whole, so the old directory's
+// offsets stay right for it. Several handles may share one record, so it
+// is closed only when none refers to it any more.
+PakArchive* retired[vhandle_slot_count + 2];
+int retired_count = 0;
+
+bool held_by_a_handle(const PakArchive* archive) {
+    if (!vhandle_table) return false;
+    for (int k = 0; k < vhandle_slot_count; ++k)
+        if (vhandle_table[k].archive == archive) return true;
+    return false;
+}
+
+void retire(PakArchive* archive) {
+    if (retired_count < int(sizeof retired / sizeof retired[0])) retired[retired_count++] = archive;
+}
+
+void sweep_retired() {
+    int kept = 0;
+    for (int i = 0; i < retired_count; ++i) {
+        if (held_by_a_handle(retired[i])) retired[kept++] = retired[i];
+        else pak_close(retired[i]);
+    }
+    retired_count = kept;
+}
+
 // The record is followed in its block by the directory; keep the directory
 // start at a fixed distance whatever the record's size.
 constexpr uint32_t record_bytes = 16;
@@ -123,11 +153,25 @@ bool pak_find_entry(const PakArchive* archive, const char* name, uint32_t* index
 void open_quake_paks() {
     pak0_archive = pak_open("pak0.pak");
     pak1_archive = pak_open("pak1.pak");
+    quake_paks_open = true;
 }
 
 void close_quake_paks() {
+    sweep_retired();
     pak_close(pak0_archive);
     pak_close(pak1_archive);
     pak0_archive = nullptr;
     pak1_archive = nullptr;
+    quake_paks_open = false;
+}
+
+void reopen_quake_paks() {
+    if (!quake_paks_open) return;
+    for (PakArchive* archive : {pak0_archive, pak1_archive}) {
+        if (archive && held_by_a_handle(archive)) retire(archive);
+        else pak_close(archive);
+    }
+    pak0_archive = pak_open("pak0.pak");
+    pak1_archive = pak_open("pak1.pak");
+    sweep_retired();
 }

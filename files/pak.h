@@ -45,3 +45,10 @@ bool pak_find_entry(const PakArchive* archive, const char* name, uint32_t* index
 void open_quake_paks();
 // Closes the standard archives (they are null afterwards).
 void close_quake_paks();
+// After an archive was rewritten: the standard archives, when they are
+// open, are opened afresh so that new reads see the new file. A virtual
+// handle still reading an entry of an old one takes that record over and
+// closes it with itself: its descriptor holds the old file, which the
+// rename took out of the directory but left whole, so its offsets stay
+// right until it is closed.
+void reopen_quake_paks();

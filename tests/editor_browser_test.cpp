@@ -670,14 +670,16 @@ TEST_F(BrowserTest, WithoutLongNamesOnlyShortNamesShowInCapitals) {
     EXPECT_EQ(models_opened[0], upper + "\\PLAYER.MDL");
 }
 
-TEST_F(BrowserTest, TheButtonsStillToComeChangeNothing) {
+// "New PAK file" and "Compact PAK file" have tests of their own
+// (editor_pak_browser_test.cpp); with a folder selected Compact is disabled.
+TEST_F(BrowserTest, CompactChangesNothingWhileAFolderIsSelected) {
     GuiSession session(0, true);
     BrowserWindow* browser = open_browser(session);
     ASSERT_NE(browser, nullptr);
     select_folder(session, browser, game);
     const std::vector<std::string> before = search(dos_path(game) + "\\*.*", attr_directory);
-    session.play(click_button(browser, browser_button_new_pak) + "\n" +
-                 click_button(browser, browser_button_compact_pak));
+    EXPECT_FALSE(enabled(browser, browser_button_compact_pak));
+    session.play(click_button(browser, browser_button_compact_pak));
     EXPECT_EQ(search(dos_path(game) + "\\*.*", attr_directory), before);
     EXPECT_EQ(windows_titled("").size(), 1u);
     EXPECT_EQ(browsers().size(), 1u);

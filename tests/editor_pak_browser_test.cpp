@@ -1,0 +1,478 @@
+// The browser's PAK archives in scripted sessions: "New PAK file" with its
+// numbering, files dropped on an archive in the tree added to it, "Compact
+// PAK file", the question before the game's own pak0.pak changes, and the
+// status panel's delete icon taking dropped files to the trash.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "devices/keyboard_mouse.h"
+#include "editor/browser.h"
+#include "editor/file_types.h"
+#include "editor/model_window.h"
+#include "files/file_access.h"
+#include "files/pak.h"
+#include "files/settings.h"
+#include "graphics/font.h"
+#include "graphics/image_decoders.h"
+#include "graphics/image_viewer.h"
+#include "gui/button.h"
+#include "gui/drag_drop.h"
+#include "gui/gui_object.h"
+#include "gui/label.h"
+#include "gui/pictures.h"
+#include "gui/scrollbar.h"
+#include "gui/splitter.h"
+#include "gui/toolbar.h"
+#include "gui/tree_view.h"
+#include "gui/window.h"
+#include "model/model.h"
+#include "platform/dos_files.h"
+#include "support/gui_session.h"
+#include "support/mdl_builder.h"
+#include "support/pak_builder.h"
+#include "support/picture_files.h"
+#include "files/pak_writer.h"
+#include "gui/image_widget.h"
+
+namespace {
+
+// Sets (or, with null, unsets) an environment variable for one test.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvOverride() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string str(int32_t v) { return std::to_string(v); }
+
+// A click that waits out the double-click time, so the next press starts
+// afresh.
+std::string click_at(int32_t x, int32_t y) {
+    return "move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 300";
+}
+
+void collect(GuiObject* obj, std::vector<GuiObject*>* out) {
+    out->push_back(obj);
+    for (GuiObject* c = obj->first_child; c; c = c->next_sibling) collect(c, out);
+}
+
+std::vector<Window*> windows_titled(const std::string& part) {
+    std::vector<Window*> found;
+    if (!desktop) return found;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
+        if (o->on_event != window_event && !browser_of(o)) continue;
+        Window* w = reinterpret_cast<Window*>(o);
+        if (w->title_label && w->title_label->text &&
+            std::string(w->title_label->text).find(part) != std::string::npos)
+            found.push_back(w);
+    }
+    return found;
+}
+
+std::vector<BrowserWindow*> browsers() {
+    std::vector<BrowserWindow*> found;
+    if (!desktop) return found;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
+        if (browser_of(o) == reinterpret_cast<BrowserWindow*>(o)) found.push_back(browser_of(o));
+    return found;
+}
+
+// The texts of the notices on the desktop ("TARN" windows), in order.
+std::vector<std::string> notice_texts() {
+    std::vector<std::string> texts;
+    for (Window* w : windows_titled("TARN")) {
+        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
+            const Label* label = reinterpret_cast<const Label*>(c);
+            if (c != w->title_bar && c->mouse_transparent && label->text) texts.push_back(label->text);
+        }
+    }
+    return texts;
+}
+
+// The button of a notice with the label, or null.
+Button* notice_button(const std::string& text) {
+    for (Window* w : windows_titled("TARN"))
+        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
+            Button* b = reinterpret_cast<Button*>(c);
+            if (c != w->title_bar && !c->mouse_transparent && b->label.text && text == b->label.text) return b;
+        }
+    return nullptr;
+}
+
+std::string centre_click(const GuiObject* obj) {
+    return click_at((obj->outer.x1 + obj->outer.x2) / 2, (obj->outer.y1 + obj->outer.y2) / 2);
+}
+
+TreeNode* node_with_path(TreeNode* node, const std::string& path) {
+    for (; node; node = node->next) {
+        if (node->data && path == static_cast<const char*>(node->data)) return node;
+        if (TreeNode* found = node_with_path(node->first_child, path)) return found;
+    }
+    return nullptr;
+}
+
+int32_t row_of(const TreeNode* node, int32_t* depth) {
+    int32_t row = 0;
+    *depth = 0;
+    for (const TreeNode* n = node; n->parent; n = n->parent) {
+        ++*depth;
+        row += 1;
+        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
+    }
+    return row;
+}
+
+// Scrolls the object's vertical bar so that the content line at y (from
+// the content top) is in view; returns its screen y.
+int32_t bring_into_view(GuiObject* obj, int32_t y, int32_t height) {
+    const int32_t view = obj->client.y2 - obj->client.y1 + 1;
+    if (obj->vscrollbar && (y < obj->scroll_y || y + height > obj->scroll_y + view))
+        scrollbar_step(reinterpret_cast<Scrollbar*>(obj->vscrollbar), y - view / 2 - obj->scroll_y);
+    return obj->client.y1 + y - obj->scroll_y;
+}
+
+// A press on the node's text (which selects it and fills the list).
+std::string click_node(TreeView* tree, const TreeNode* node) {
+    int32_t depth = 0;
+    const int32_t row = row_of(node, &depth);
+    const int32_t y = bring_into_view(&tree->base, row * font_height, font_height);
+    return click_at(tree->base.client.x1 + depth * tree_indent + tree_indent + 14, y + font_height / 2);
+}
+
+int32_t row_named(const FileList* list, const std::string& name) {
+    for (int32_t row = 0; row < list->list.count; ++row)
+        if (name == list->items[row].name) return row;
+    return -1;
+}
+
+// The screen point in the middle of a row's text.
+void row_point(FileList* list, int32_t row, int32_t* x, int32_t* y) {
+    GuiObject* obj = &list->list.base;
+    *y = bring_into_view(obj, row * listbox_row_height, listbox_row_height) + listbox_row_height / 2;
+    *x = obj->client.x1 + 20;
+}
+
+std::string click_button(BrowserWindow* browser, int32_t index) {
+    return centre_click(&browser->toolbar->buttons[index]->label.base);
+}
+
+bool enabled(BrowserWindow* browser, int32_t index) { return browser->toolbar->buttons[index]->enabled != 0; }
+
+std::vector<std::string> list_names(const FileList* list) {
+    std::vector<std::string> names;
+    for (int32_t row = 0; row < list->list.count; ++row) names.push_back(list->items[row].name);
+    return names;
+}
+
+std::string dos_path(const std::string& host) {
+    char out[512];
+    EXPECT_TRUE(dosfs_drive_path(host.c_str(), out, sizeof out)) << host;
+    return out;
+}
+
+// Model windows come with a later part of the program; a stand-in opens a
+// plain window named after the model's path and records the openings.
+std::vector<std::string> models_opened;
+GuiObject* stand_in_model_window(Model* model, const char* path) {
+    models_opened.push_back(path);
+    destroy_model(model);
+    std::string caption = "Model ";
+    caption += path;
+    // Out of the browser's way, in the bottom right corner.
+    Window* w = window_new(500, 380, 620, 460, caption.c_str(), picture_model_window);
+    desktop_add(&w->base);
+    refresh_object(&w->base);
+    return &w->base;
+}
+
+// A home directory with the game directory in it:
+//   home/quake/id1/progs/  player.mdl, notes.txt, wall.pcx, sky.bmp, help.lmp
+//   home/quake/id1/gfx/    (empty)
+//   home/quake/id1/pak0.pak  progs/box.mdl, gfx/pic.lmp, gfx/broken.lmp
+class PakBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::canonical(scratch.path()).string();
+        home = root + "/home";
+        game = home + "/quake/id1";
+        std::filesystem::create_directories(game + "/progs");
+        std::filesystem::create_directories(game + "/gfx");
+        write_file(game + "/progs/player.mdl", small_model().bytes());
+        write_file(game + "/progs/notes.txt", "notes");
+        write_file(game + "/progs/wall.pcx", pcx_bytes(2, 2, {1, 2, 3, 4}));
+        write_file(game + "/progs/sky.bmp", bmp8_bytes(2, 2, {5, 6, 7, 8}));
+        write_file(game + "/progs/help.lmp", lmp_bytes(3, 2, {1, 2, 3, 4, 5, 255}));
+        write_file(game + "/pak0.pak", pak_bytes({{"progs/box.mdl", small_model().bytes()},
+                                                  {"gfx/pic.lmp", lmp_bytes(2, 1, {9, 10})},
+                                                  {"gfx/broken.lmp", "\x05\x00"}}));
+        home_override = std::make_unique<EnvOverride>("HOME", home.c_str());
+        data_override = std::make_unique<EnvOverride>("XDG_DATA_HOME", (root + "/data").c_str());
+        lfn_available = 1;
+        quakedir = mem_strdup((game + "/").c_str());
+        vhandle_table_create();
+        models_opened.clear();
+        saved_opener = open_model_window;
+    }
+    void TearDown() override {
+        open_model_window = saved_opener;
+        files_shutdown();
+        find_close();
+        mem_free(quakedir);
+        quakedir = nullptr;
+        lfn_available = 0;
+        data_override.reset();
+        home_override.reset();
+        EXPECT_EQ(dosfs_handles_in_use(), 0);
+        EXPECT_TRUE(mem_all_released());
+    }
+
+    // Opens a browser through the main menu's "File browser". Models open
+    // in the stand-in window.
+    BrowserWindow* open_browser(GuiSession& session) {
+        open_model_window = stand_in_model_window;
+        session.play(click_at(58 + 8, 10));
+        const std::vector<BrowserWindow*> all = browsers();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? nullptr : all.back();
+    }
+    // Selects the node of a host path in the tree.
+    void select_folder(GuiSession& session, BrowserWindow* browser, const std::string& host) {
+        TreeNode* node = node_with_path(browser->tree->root, dos_path(host));
+        ASSERT_NE(node, nullptr) << host;
+        session.play(click_node(browser->tree, node));
+        ASSERT_EQ(browser->tree->selected, node) << host;
+    }
+
+    ScratchDir scratch;
+    std::string root, home, game;
+    std::unique_ptr<EnvOverride> home_override, data_override;
+    ModelWindowOpener saved_opener = nullptr;
+};
+
+// The screen point on a node's text.
+void node_point(TreeView* tree, const TreeNode* node, int32_t* x, int32_t* y) {
+    int32_t depth = 0;
+    const int32_t row = row_of(node, &depth);
+    *y = bring_into_view(&tree->base, row * font_height, font_height) + font_height / 2;
+    *x = tree->base.client.x1 + depth * tree_indent + tree_indent + 14;
+}
+
+// Presses on a file of the list and moves away, so that a drag starts.
+std::string start_drag(FileList* list, const std::string& name) {
+    int32_t x, y;
+    row_point(list, row_named(list, name), &x, &y);
+    return "move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nmove " + str(x + 3) + " " + str(y) + "\nwait 14";
+}
+
+std::string move_to(int32_t x, int32_t y) { return "move " + str(x) + " " + str(y) + "\nwait 14"; }
+const char* const drop = "up left\nwait 300";
+
+// The contents of an entry as TARN's reader finds it ("<none>" when not).
+std::string entry_of(const std::string& archive_path, const char* name) {
+    PakArchive* archive = pak_open(archive_path.c_str());
+    if (!archive) return "<no archive>";
+    std::string data = "<none>";
+    uint32_t index;
+    FileHandle handle;
+    if (pak_find_entry(archive, name, &index) && vf_open_entry(archive, index, false, &handle)) {
+        data.assign(vf_size(handle), '\0');
+        data.resize(vf_read(handle, data.data(), uint32_t(data.size())));
+        vf_close(handle);
+    }
+    pak_close(archive);
+    return data;
+}
+
+GuiObject* delete_icon() {
+    std::vector<GuiObject*> all;
+    if (desktop) collect(desktop, &all);
+    for (GuiObject* o : all)
+        if (o->tooltip_text && std::string(o->tooltip_text) == "Delete dropped files") return o;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PakBrowserTest, NewPakFileMakesAnEmptyArchiveUnderAFreeNameAndSelectsIt) {
+    write_file(game + "/new2.pak", "someone else's");
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game);
+    EXPECT_FALSE(enabled(browser, browser_button_compact_pak));
+    // With the new archive selected, the next goes beside it.
+    for (const char* name : {"new.pak", "new1.pak", "new3.pak"}) {
+        SCOPED_TRACE(name);
+        session.play(click_button(browser, browser_button_new_pak));
+        EXPECT_TRUE(notice_texts().empty());
+        EXPECT_EQ(read_file(game + "/" + name), std::string("PACK\x0c\0\0\0\0\0\0\0", 12));
+        ASSERT_NE(browser->tree->selected, nullptr);
+        EXPECT_EQ(static_cast<const char*>(browser->tree->selected->data), dos_path(game) + "\\" + name);
+        EXPECT_TRUE(enabled(browser, browser_button_compact_pak));
+        EXPECT_EQ(browser->file_list->list.count, 0);
+        EXPECT_EQ(browser->tree->selected->icon, picture_archive_closed);
+    }
+    EXPECT_EQ(read_file(game + "/new2.pak"), "someone else's");
+    select_folder(session, browser, game + "/progs");
+    EXPECT_FALSE(enabled(browser, browser_button_compact_pak));
+}
+
+TEST_F(PakBrowserTest, AFileDroppedOnAnArchiveGoesIntoItAndTheGamesArchiveAsksFirst) {
+    write_file(game + "/mod.pak", pak_bytes({{"progs/notes.txt", "older notes"}}));
+    open_quake_paks();
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    TreeView* tree = browser->tree;
+    tree_node_expand(node_with_path(tree->root, dos_path(game)));
+    tree_layout(tree);
+    select_folder(session, browser, game + "/progs");
+    FileList* list = browser->file_list;
+    TreeNode* mod = node_with_path(tree->root, dos_path(game) + "\\mod.pak");
+    TreeNode* pak0 = node_with_path(tree->root, dos_path(game) + "\\pak0.pak");
+    TreeNode* gfx = node_with_path(tree->root, dos_path(game) + "\\gfx");
+    ASSERT_TRUE(mod && pak0 && gfx);
+
+    // Over a folder the tree does not take the file; over an archive it does,
+    // and the drop replaces the entry of that name (the file lies below the
+    // archive's folder, so it goes in as progs/notes.txt).
+    int32_t x, y;
+    session.play(start_drag(list, "notes.txt"));
+    ASSERT_TRUE(drag_state.active);
+    node_point(tree, gfx, &x, &y);
+    session.play(move_to(x, y));
+    EXPECT_NE(drag_state.target, &tree->base);
+    node_point(tree, mod, &x, &y);
+    session.play(move_to(x, y));
+    EXPECT_EQ(drag_state.target, &tree->base);
+    session.play(drop);
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_EQ(entry_of(game + "/mod.pak", "progs/notes.txt"), "notes");
+
+    // pak0.pak of the game: Cancel leaves it, Change changes it and the file
+    // layer reads the new entry from then on.
+    const std::string pak0_before = read_file(game + "/pak0.pak");
+    for (const char* answer : {"Cancel", "Change"}) {
+        SCOPED_TRACE(answer);
+        session.play(start_drag(list, "notes.txt"));
+        node_point(tree, pak0, &x, &y);
+        session.play(move_to(x, y) + "\n" + drop);
+        ASSERT_EQ(notice_texts(), std::vector<std::string>{"Change pak0.pak, an archive of the game?"});
+        Button* button = notice_button(answer);
+        ASSERT_NE(button, nullptr);
+        session.play(centre_click(&button->label.base));
+        EXPECT_TRUE(notice_texts().empty());
+    }
+    EXPECT_NE(read_file(game + "/pak0.pak"), pak0_before);
+    EXPECT_EQ(entry_of(game + "/pak0.pak", "progs/box.mdl"), small_model().bytes());
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    // The plain file is out of the way, so that the archive must answer.
+    std::filesystem::rename(game + "/progs/notes.txt", root + "/notes.txt");
+    ASSERT_TRUE(vf_load_whole("progs/notes.txt", &data, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "notes");
+    mem_free(data);
+    std::filesystem::rename(root + "/notes.txt", game + "/progs/notes.txt");
+
+    // A name the archive cannot hold: a notice with the reason, nothing changes.
+    const std::string long_name = std::string(60, 'l') + ".txt";
+    write_file(root + "/" + long_name, "long");
+    const std::string mod_before = read_file(game + "/mod.pak");
+    browser_refresh(browser);
+    session.play(start_drag(list, "notes.txt"));
+    // The long-named file lies elsewhere: the drag is given its path.
+    mem_free(drag_state.payload);
+    drag_state.payload = mem_strdup((dos_path(root) + "\\" + long_name).c_str());
+    node_point(tree, mod, &x, &y);
+    session.play(move_to(x, y) + "\n" + drop);
+    ASSERT_EQ(notice_texts().size(), 1u);
+    EXPECT_NE(notice_texts()[0].find("longer than 55"), std::string::npos) << notice_texts()[0];
+    EXPECT_EQ(read_file(game + "/mod.pak"), mod_before);
+    session.play(centre_click(&notice_button("OK")->label.base));
+}
+
+TEST_F(PakBrowserTest, CompactRewritesTheSelectedArchiveWithoutUnreachableBytes) {
+    write_file(game + "/mod.pak", pak_bytes({{"a", "first a"}, {"b", "bee"}}));
+    char failure[256];
+    const std::string replacement(4000, 'r');
+    const PakAddition again{"a", reinterpret_cast<const uint8_t*>(replacement.data()), uint32_t(replacement.size())};
+    ASSERT_TRUE(pak_add((game + "/mod.pak").c_str(), &again, 1, failure, sizeof failure)) << failure;
+    const size_t before = read_file(game + "/mod.pak").size();
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
+    tree_layout(browser->tree);
+    select_folder(session, browser, game + "/mod.pak");
+    ASSERT_TRUE(enabled(browser, browser_button_compact_pak));
+    session.play(click_button(browser, browser_button_compact_pak));
+    EXPECT_TRUE(notice_texts().empty());
+    const size_t after = read_file(game + "/mod.pak").size();
+    EXPECT_EQ(after, before - 7);
+    EXPECT_EQ(after, 12u + replacement.size() + 3 + 2 * 64);
+    EXPECT_EQ(entry_of(game + "/mod.pak", "a"), replacement);
+    EXPECT_EQ(entry_of(game + "/mod.pak", "b"), "bee");
+    // The list is read again: "a" now lies first in the file, so it is listed
+    // first (the list shows the entry furthest in the file last).
+    EXPECT_EQ(list_names(browser->file_list), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(PakBrowserTest, TheDeleteIconTrashesADroppedFileAfterTheQuestionButNoArchiveEntry) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    GuiObject* icon = delete_icon();
+    ASSERT_NE(icon, nullptr);
+    const int32_t ix = (icon->outer.x1 + icon->outer.x2) / 2, iy = (icon->outer.y1 + icon->outer.y2) / 2;
+    select_folder(session, browser, game + "/progs");
+    FileList* list = browser->file_list;
+
+    for (const char* answer : {"Cancel", "Delete"}) {
+        SCOPED_TRACE(answer);
+        session.play(start_drag(list, "notes.txt") + "\n" + move_to(ix, iy));
+        EXPECT_EQ(drag_state.target, icon);
+        session.play(drop);
+        ASSERT_EQ(notice_texts(), std::vector<std::string>{"Move notes.txt to the trash?"});
+        ASSERT_NE(notice_button("Delete"), nullptr);
+        session.play(centre_click(&notice_button(answer)->label.base));
+        EXPECT_TRUE(notice_texts().empty());
+    }
+    EXPECT_FALSE(file_exists(game + "/progs/notes.txt"));
+    EXPECT_EQ(read_file(root + "/data/Trash/files/notes.txt"), "notes");
+    EXPECT_EQ(row_named(list, "notes.txt"), -1);
+
+    // An entry of an archive is not taken, and its drop does nothing.
+    select_folder(session, browser, game + "/pak0.pak");
+    const std::string pak0 = read_file(game + "/pak0.pak");
+    session.play(start_drag(list, "progs/box.mdl") + "\n" + move_to(ix, iy));
+    ASSERT_TRUE(drag_state.active);
+    EXPECT_NE(drag_state.target, icon);
+    session.play(drop);
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_EQ(read_file(game + "/pak0.pak"), pak0);
+}

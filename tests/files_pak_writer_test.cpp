@@ -1,0 +1,296 @@
+// Writing PAK archives: what TARN makes, fills and compacts is read back by
+// a reader of the format written here from the bytes (not TARN's) and by
+// TARN's reader; names are replaced, compacting keeps order and contents
+// and drops what no entry reaches, and a failed or killed write leaves the
+// old archive.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "files/pak_writer.h"
+#include "support/files_fixture.h"
+#include "support/pak_builder.h"
+#include "support/write_failures.h"
+
+namespace {
+
+// The format read straight from the bytes: "PACK", the directory's offset
+// and length, then 64-byte records of a 56-byte NUL-padded name, the
+// data's offset and its length, little-endian.
+struct ParsedEntry {
+    std::string name;
+    std::string data;
+    uint32_t offset;
+};
+struct ParsedPak {
+    bool sound = false;
+    std::vector<ParsedEntry> entries;
+    uint64_t reachable = 0; // bytes of header, directory and distinct entry data
+    uint64_t size = 0;
+};
+
+uint32_t le32(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+
+ParsedPak parse_pak(const std::string& bytes) {
+    ParsedPak pak;
+    pak.size = bytes.size();
+    if (bytes.size() < 12 || bytes.compare(0, 4, "PACK") != 0) return pak;
+    const uint64_t dir = le32(bytes, 4), len = le32(bytes, 8);
+    if (len % 64 != 0 || dir + len > bytes.size()) return pak;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    for (uint64_t at = dir; at < dir + len; at += 64) {
+        const char* name = bytes.data() + at;
+        const uint32_t offset = le32(bytes, size_t(at) + 56), length = le32(bytes, size_t(at) + 60);
+        if (uint64_t(offset) + length > bytes.size() || memchr(name, 0, 56) == nullptr) return pak;
+        pak.entries.push_back({std::string(name), bytes.substr(offset, length), offset});
+        spans.emplace_back(offset, length);
+    }
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    pak.reachable = 12 + len;
+    for (const auto& s : spans) pak.reachable += s.second;
+    pak.sound = true;
+    return pak;
+}
+
+std::vector<std::pair<std::string, std::string>> contents(const ParsedPak& pak) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ParsedEntry& e : pak.entries) out.emplace_back(e.name, e.data);
+    return out;
+}
+
+// What TARN's reader finds under a name.
+std::string tarn_read(const std::string& path, const char* name) {
+    PakArchive* archive = pak_open(path.c_str());
+    if (!archive) return "<no archive>";
+    uint32_t index;
+    std::string data = "<missing>";
+    if (pak_find_entry(archive, name, &index)) {
+        FileHandle handle;
+        if (vf_open_entry(archive, index, false, &handle)) {
+            data.assign(vf_size(handle), '\0');
+            data.resize(vf_read(handle, data.data(), uint32_t(data.size())));
+            vf_close(handle);
+        }
+    }
+    pak_close(archive);
+    return data;
+}
+
+// The addition points into the string, which must outlive it.
+PakAddition addition(const char* name, const std::string& data) {
+    return PakAddition{name, reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size())};
+}
+
+class PakWriterTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        vhandle_table_create();
+    }
+    char failure[512] = "";
+};
+
+} // namespace
+
+TEST_F(PakWriterTest, MadeFilledAndCompactedArchivesReadByTheFormatAndByTarn) {
+    const std::string path = dir.file("made.pak");
+    ASSERT_TRUE(pak_write_new(path.c_str(), failure, sizeof failure)) << failure;
+    EXPECT_EQ(read_file(path), std::string("PACK\x0c\0\0\0\0\0\0\0", 12));
+
+    const std::string model = "model bytes", sound(5000, 's'), picture = "palette";
+    const PakAddition first[] = {addition("progs/player.mdl", model), addition("sound\\hit.wav", sound)};
+    ASSERT_TRUE(pak_add(path.c_str(), first, 2, failure, sizeof failure)) << failure;
+    const PakAddition second[] = {addition("GFX/Palette.lmp", picture)};
+    ASSERT_TRUE(pak_add(path.c_str(), second, 1, failure, sizeof failure)) << failure;
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"progs/player.mdl", model}, {"sound/hit.wav", sound}, {"gfx/palette.lmp", picture}};
+    ParsedPak filled = parse_pak(read_file(path));
+    ASSERT_TRUE(filled.sound);
+    EXPECT_EQ(contents(filled), expected);
+    EXPECT_EQ(filled.reachable, filled.size);
+
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
+    const ParsedPak compacted = parse_pak(read_file(path));
+    EXPECT_EQ(contents(compacted), expected);
+    EXPECT_EQ(compacted.reachable, compacted.size);
+    for (const auto& [name, data] : expected) EXPECT_EQ(tarn_read(path, name.c_str()), data) << name;
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+TEST_F(PakWriterTest, AddingANameThatIsThereReplacesItInItsPlace) {
+    const std::string path = dir.file("old.pak");
+    write_file(path, pak_bytes({{"progs/a.mdl", "first a"}, {"maps/x.bsp", "x"}, {"PROGS/A.MDL", "shadowed a"}}));
+    const std::string b = "new b", a = "second a", a_last = "last a";
+    const PakAddition more[] = {addition("progs/b.mdl", b), addition("Progs/A.mdl", a), addition("progs/a.mdl", a_last)};
+    ASSERT_TRUE(pak_add(path.c_str(), more, 3, failure, sizeof failure)) << failure;
+    const ParsedPak pak = parse_pak(read_file(path));
+    ASSERT_TRUE(pak.sound);
+    // One entry of the name, where the first was, with the last bytes given;
+    // the old bytes stay behind until a compaction.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"progs/a.mdl", a_last}, {"maps/x.bsp", "x"}, {"progs/b.mdl", b}};
+    EXPECT_EQ(contents(pak), expected);
+    EXPECT_GT(pak.size, pak.reachable);
+    EXPECT_EQ(tarn_read(path, "progs/a.mdl"), a_last);
+}
+
+TEST_F(PakWriterTest, CompactingDropsUnreachableBytesAndKeepsOrderContentsAndSharing) {
+    // Between the entries lie bytes no entry reaches; two entries share data.
+    std::string bytes = pak_bytes({{"one", "11111"}, {"junk", "unreachable"}, {"two", "22"}, {"three", "333"}});
+    const ParsedPak built = parse_pak(bytes);
+    ASSERT_EQ(built.entries.size(), 4u);
+    // Drop "junk" from the directory, point "three" at "one"'s data.
+    const size_t at = le32(bytes, 4);
+    std::string directory = bytes.substr(at);
+    directory.erase(64, 64);
+    set_le32(&directory, 128 + 56, built.entries[0].offset);
+    set_le32(&directory, 128 + 60, 5);
+    bytes = bytes.substr(0, at) + std::string(100, '!') + directory;
+    set_le32(&bytes, 4, uint32_t(at + 100));
+    set_le32(&bytes, 8, uint32_t(directory.size()));
+    const std::string path = dir.file("holes.pak");
+    write_file(path, bytes);
+
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
+    const ParsedPak pak = parse_pak(read_file(path));
+    ASSERT_TRUE(pak.sound);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"one", "11111"}, {"two", "22"}, {"three", "11111"}};
+    EXPECT_EQ(contents(pak), expected);
+    EXPECT_EQ(pak.size, pak.reachable);
+    EXPECT_EQ(pak.size, 12u + 5 + 2 + 3 * 64);
+    EXPECT_EQ(tarn_read(path, "three"), "11111");
+}
+
+TEST_F(PakWriterTest, BadArchivesAndLongNamesAreRefusedWithAReason) {
+    const std::string path = dir.file("a.pak");
+    write_file(path, pak_bytes({{"x", "y"}}));
+    const std::string before = read_file(path);
+    const std::string long_name(56, 'n'), data = "data";
+    const PakAddition too_long[] = {addition(long_name.c_str(), data)};
+    EXPECT_FALSE(pak_add(path.c_str(), too_long, 1, failure, sizeof failure));
+    EXPECT_NE(std::string(failure).find("longer than 55"), std::string::npos) << failure;
+    EXPECT_EQ(read_file(path), before);
+    const std::string fits(55, 'n');
+    const PakAddition just_fits[] = {addition(fits.c_str(), data)};
+    EXPECT_TRUE(pak_add(path.c_str(), just_fits, 1, failure, sizeof failure)) << failure;
+    EXPECT_EQ(tarn_read(path, fits.c_str()), "data");
+
+    write_file(dir.file("text.pak"), "not an archive at all");
+    EXPECT_FALSE(pak_compact(dir.file("text.pak").c_str(), failure, sizeof failure));
+    EXPECT_NE(std::string(failure).find("not a PAK archive"), std::string::npos) << failure;
+    EXPECT_EQ(read_file(dir.file("text.pak")), "not an archive at all");
+    EXPECT_FALSE(pak_compact(dir.file("missing.pak").c_str(), failure, sizeof failure));
+    EXPECT_NE(std::string(failure).find("No such file"), std::string::npos) << failure;
+}
+
+TEST_F(PakWriterTest, AFailedWriteKeepsTheOldArchiveAndSaysWhy) {
+    write_file(dir.file("plain"), "a plain file");
+    const std::string old = pak_bytes({{"keep", std::string(3000, 'k')}});
+    write_file(dir.file("limited.pak"), old);
+    const std::string big(100000, 'b');
+    const PakAddition more[] = {addition("big", big)};
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string reason;
+        bool size_limit;
+    } cases[] = {
+        {"a path through a plain file", dir.file("plain/new.pak"), "Not a directory", false},
+        {"a file-size limit", dir.file("limited.pak"), "File too large", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok;
+        if (c.size_limit) {
+            FileSizeLimit limit(20000);
+            ok = pak_add(c.path.c_str(), more, 1, failure, sizeof failure);
+        } else {
+            ok = pak_write_new(c.path.c_str(), failure, sizeof failure);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string(failure).find(c.reason), std::string::npos) << failure;
+        EXPECT_EQ(std::string(failure).rfind("Cannot write ", 0), 0u) << failure;
+    }
+    EXPECT_EQ(read_file(dir.file("limited.pak")), old);
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+TEST_F(PakWriterTest, AKillDuringTheWriteLeavesTheOldArchiveOrTheNewOneWhole) {
+    const std::string path = dir.file("big.pak");
+    const std::string a(3 << 20, 'a'), b(3 << 20, 'b'), small = "a small entry";
+    const PakAddition first[] = {addition("small", small), addition("big", a)};
+    ASSERT_TRUE(pak_write_new(path.c_str(), failure, sizeof failure)) << failure;
+    ASSERT_TRUE(pak_add(path.c_str(), first, 2, failure, sizeof failure)) << failure;
+    std::mt19937 random(19);
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Back and forth between two big contents, compacting each time so
+            // that the archive stays the same size.
+            char reason[256];
+            for (int k = 0;; ++k) {
+                const PakAddition swap[] = {addition("big", k % 2 ? a : b)};
+                pak_add(path.c_str(), swap, 1, reason, sizeof reason);
+                pak_compact(path.c_str(), reason, sizeof reason);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 60));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const ParsedPak pak = parse_pak(read_file(path));
+        ASSERT_TRUE(pak.sound) << "round " << round;
+        ASSERT_EQ(pak.entries.size(), 2u);
+        EXPECT_EQ(pak.entries[0].data, small);
+        EXPECT_TRUE(pak.entries[1].data == a || pak.entries[1].data == b) << "round " << round;
+    }
+    // The next write takes over what a killed one left behind.
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
+    EXPECT_TRUE(temporary_files(dir.path()).empty());
+}
+
+TEST_F(PakWriterTest, TheStandardArchivesAreReadAfreshAfterAChange) {
+    make_quake(pak_bytes({{"progs/old.mdl", "old"}}));
+    open_quake_paks();
+    ASSERT_NE(pak0_archive, nullptr);
+    // A handle that is reading the old archive when it changes reads on in
+    // the old file.
+    FileHandle reading;
+    ASSERT_TRUE(vf_open("progs/old.mdl", &reading));
+    char first[2];
+    ASSERT_EQ(vf_read(reading, first, 2), 2u);
+
+    const std::string path = dir.file("quake/id1/pak0.pak");
+    const std::string replacement = "a longer new body", added = "fresh";
+    const PakAddition more[] = {addition("progs/new.mdl", added), addition("progs/old.mdl", replacement)};
+    ASSERT_TRUE(pak_add(path.c_str(), more, 2, failure, sizeof failure)) << failure;
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
+
+    char rest[8] = {};
+    EXPECT_EQ(vf_read(reading, rest, sizeof rest), 1u);
+    EXPECT_EQ(std::string(first, 2) + rest, "old");
+    vf_close(reading);
+
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(vf_load_whole("progs/new.mdl", &data, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), added);
+    mem_free(data);
+    ASSERT_TRUE(vf_load_whole("progs/old.mdl", &data, &size));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), replacement);
+    mem_free(data);
+}
