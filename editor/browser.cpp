@@ -236,6 +236,25 @@ void free_drag_payload() {
     drag_state.payload = nullptr;
 }
 
+// A picture file is dragged as the decoded picture; the file it came from
+// is kept too, so that dropped on an archive the file itself goes in.
+char* picture_drag_source = nullptr;
+
+void free_picture_drag() {
+    free_drag_payload();
+    mem_free(picture_drag_source);
+    picture_drag_source = nullptr;
+}
+
+// The file a drag carries: its path, or the file of a picture dragged from
+// a list; null for anything else.
+const char* dragged_file() {
+    if (!drag_state.active) return nullptr;
+    if (drag_state.kind == drag_kind_file_path) return static_cast<const char*>(drag_state.payload);
+    if (drag_state.kind == drag_kind_picture && drag_state.payload) return picture_drag_source;
+    return nullptr;
+}
+
 // Drags the current file: its path, or for a PCX or BMP file the picture
 // itself, decoded now (a picture that does not decode is not dragged).
 void start_file_drag(FileList* list) {
@@ -246,12 +265,18 @@ void start_file_drag(FileList* list) {
     const uint32_t code = ext_code(item.name);
     if (code == ext_pcx || code == ext_bmp) {
         Image* picture = decode_picture_file(path, nullptr);
-        mem_free(path);
         if (!picture) {
+            mem_free(path);
             list->drag_refused = 1;
             return;
         }
-        if (!drag_start(item.picture, drag_kind_picture, picture, free_drag_payload)) mem_free(picture);
+        if (drag_start(item.picture, drag_kind_picture, picture, free_picture_drag)) {
+            mem_free(picture_drag_source);
+            picture_drag_source = path;
+        } else {
+            mem_free(picture);
+            mem_free(path);
+        }
         return;
     }
     if (!drag_start(item.picture, drag_kind_file_path, path, free_drag_payload)) mem_free(path);
@@ -508,7 +533,7 @@ TreeNode* archive_node_at(TreeView* tree, int32_t y) {
 // leaving it, so the answer is given again on every move.
 void browser_tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
     TreeView* tree = reinterpret_cast<TreeView*>(obj);
-    const bool file = drag_state.active && drag_state.kind == drag_kind_file_path && drag_state.payload;
+    const char* file = dragged_file();
     if (drag_state.active && (message == msg_drag_enter || message == msg_pointer_moved)) {
         if (file && archive_node_at(tree, y)) {
             if (drag_state.target != obj) drag_accept(obj);
@@ -523,7 +548,7 @@ void browser_tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, i
             std::string change("A");
             change.append(archive);
             change.push_back('\n');
-            change.append(static_cast<const char*>(drag_state.payload));
+            change.append(file);
             offer_pak_change(change, archive);
         }
     }

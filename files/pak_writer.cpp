@@ -179,7 +179,7 @@ bool write_archive(const char* path, const std::vector<Entry>& entries, uint64_t
 
 bool pak_name_fits(const char* name, char* failure, size_t capacity) {
     if (!name || !*name) {
-        say(failure, capacity, "%s%s", "An entry of a PAK archive needs a name", "");
+        if (failure && capacity) std::snprintf(failure, capacity, "An entry of a PAK archive needs a name");
         return false;
     }
     if (std::strlen(name) > pak_name_max) {

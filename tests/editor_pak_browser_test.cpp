@@ -373,6 +373,12 @@ TEST_F(PakBrowserTest, AFileDroppedOnAnArchiveGoesIntoItAndTheGamesArchiveAsksFi
     session.play(drop);
     EXPECT_TRUE(notice_texts().empty());
     EXPECT_EQ(entry_of(game + "/mod.pak", "progs/notes.txt"), "notes");
+    // A picture file is dragged as its picture, but it is the file that goes in.
+    session.play(start_drag(list, "wall.pcx"));
+    ASSERT_EQ(drag_state.kind, drag_kind_picture);
+    session.play(move_to(x, y) + "\n" + drop);
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_EQ(entry_of(game + "/mod.pak", "progs/wall.pcx"), read_file(game + "/progs/wall.pcx"));
 
     // pak0.pak of the game: Cancel leaves it, Change changes it and the file
     // layer reads the new entry from then on.
@@ -387,8 +393,8 @@ TEST_F(PakBrowserTest, AFileDroppedOnAnArchiveGoesIntoItAndTheGamesArchiveAsksFi
         ASSERT_NE(button, nullptr);
         session.play(centre_click(&button->label.base));
         EXPECT_TRUE(notice_texts().empty());
+        EXPECT_EQ(read_file(game + "/pak0.pak") == pak0_before, std::string(answer) == "Cancel");
     }
-    EXPECT_NE(read_file(game + "/pak0.pak"), pak0_before);
     EXPECT_EQ(entry_of(game + "/pak0.pak", "progs/box.mdl"), small_model().bytes());
     uint8_t* data = nullptr;
     uint32_t size = 0;
