@@ -263,7 +263,7 @@ TEST_F(PakWriterTest, AKillDuringTheWriteLeavesTheOldArchiveOrTheNewOneWhole) {
     EXPECT_TRUE(temporary_files(dir.path()).empty());
 }
 
-TEST_F(PakWriterTest, TheStandardArchivesAreReadAfreshAfterAChange) {
+TEST_F(PakWriterTest, AfterAChangeNewReadsSeeItAndOpenHandlesReadOnInTheOldFile) {
     make_quake(pak_bytes({{"progs/old.mdl", "old"}}));
     open_quake_paks();
     ASSERT_NE(pak0_archive, nullptr);
@@ -273,6 +273,21 @@ TEST_F(PakWriterTest, TheStandardArchivesAreReadAfreshAfterAChange) {
     ASSERT_TRUE(vf_open("progs/old.mdl", &reading));
     char first[2];
     ASSERT_EQ(vf_read(reading, first, 2), 2u);
+    // So does one on an entry of an archive opened for that handle alone.
+    const std::string mod = dir.file("mod.pak");
+    write_file(mod, pak_bytes({{"a", "old entry"}}));
+    FileHandle own;
+    ASSERT_TRUE(vf_open((mod + "\\a").c_str(), &own));
+    char own_first[4];
+    ASSERT_EQ(vf_read(own, own_first, 4), 4u);
+    const std::string bigger(100, 'x');
+    const PakAddition over[] = {addition("a", bigger)};
+    ASSERT_TRUE(pak_add(mod.c_str(), over, 1, failure, sizeof failure)) << failure;
+    ASSERT_TRUE(pak_compact(mod.c_str(), failure, sizeof failure)) << failure;
+    char own_rest[16] = {};
+    EXPECT_EQ(vf_read(own, own_rest, sizeof own_rest), 5u);
+    EXPECT_EQ(std::string(own_first, 4) + own_rest, "old entry");
+    vf_close(own);
 
     const std::string path = dir.file("quake/id1/pak0.pak");
     const std::string replacement = "a longer new body", added = "fresh";
