@@ -370,7 +370,10 @@ void window_minimise(Window* w) {
 void window_set_caption(Window* window, const char* caption) {
     if (!window->title_label) return;
     label_set_text(window->title_label, caption);
-    refresh_object(&window->title_label->base);
+    // The label has no background of its own: the title bar behind it is
+    // drawn again, so a shorter caption leaves nothing of the longer one.
+    GuiObject* bar = window->title_label->base.parent;
+    refresh_object(bar ? bar : &window->title_label->base);
     taskbar_update_caption(taskbar, window);
 }
 

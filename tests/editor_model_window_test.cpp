@@ -243,8 +243,13 @@ TEST_F(ModelWindowTest, SaveWritesTheEditsAndTheCaptionLosesItsMark) {
     model->changed = 1;
     session.passes(1);
     EXPECT_NE(std::string(w->window.title_label->text).find(" *"), std::string::npos);
-    session.play(click(obj(button(w->toolbar_3d, "Save"))));
+    session.play(click(obj(button(w->toolbar_3d, "Save"))) + "move 5 300\nwait 7");
     EXPECT_EQ(std::string(w->window.title_label->text).find(" *"), std::string::npos);
+    // Nothing of the longer caption is left on the screen: it equals a
+    // fresh drawing of the whole desktop.
+    const std::vector<uint8_t> shown = session.back_buffer();
+    draw_object(desktop);
+    EXPECT_TRUE(session.back_buffer() == shown);
     const char* failure = nullptr;
     Model* again = load_mdl(dir.file("m.mdl").c_str(), &failure);
     ASSERT_NE(again, nullptr) << failure;
