@@ -123,7 +123,7 @@ TEST_F(ToolDecodeTest, FailuresPrintOneLineWithTheReason) {
         {"missing.pcx out.bmp", "tarn-tool decode: missing.pcx: The file cannot be found or opened\n"},
         {"bad.pcx out.bmp", "tarn-tool decode: bad.pcx: The PCX picture is of version 3; TARN reads version 5\n"},
         {"notes.txt out.bmp", "tarn-tool decode: notes.txt: Not a picture TARN reads\n"},
-        {"gfx/stones.lmp", "usage: tarn-tool decode NAME OUT.bmp\n"},
+        {"gfx/stones.lmp", "usage: tarn-tool decode NAME OUT.(bmp|png|gif|pcx)\n"},
     };
     for (const auto& c : cases) {
         std::string out, errors;

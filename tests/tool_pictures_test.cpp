@@ -127,9 +127,9 @@ TEST_F(ToolPicturesTest, WritesAnEightBitSheetOverTheFaceColour) {
 TEST_F(ToolPicturesTest, ReportsAFileItCannotWriteAndAMissingArgument) {
     std::string out, errors;
     EXPECT_EQ(run_command(tool() + " pictures no-such-folder/sheet.bmp", &out, &errors), 1);
-    EXPECT_NE(errors.find("tarn-tool pictures: no-such-folder/sheet.bmp: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("tarn-tool pictures: Cannot write no-such-folder/sheet.bmp: "), std::string::npos) << errors;
     EXPECT_EQ(run_command(tool() + " pictures", &out, &errors), 1);
-    EXPECT_NE(errors.find("usage: tarn-tool pictures OUT.bmp"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("usage: tarn-tool pictures OUT.(bmp|png|gif|pcx)"), std::string::npos) << errors;
 }
 
 } // namespace

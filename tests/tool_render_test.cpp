@@ -111,10 +111,35 @@ TEST_F(ToolRenderTest, WireframeOnlyShowsTheEdgesInTheirColours) {
     EXPECT_EQ(read_bmp(dir.file("out.bmp")).colours().count(251), 1u);
 }
 
+// The output's extension picks the format; PNG and PCX decode back to the
+// BMP's pixels, the GIF is one frame of the screen's size.
+TEST_F(ToolRenderTest, TheOutputsExtensionChoosesTheFormat) {
+    ASSERT_EQ(render(critter + " out.bmp --size=81x61"), 0);
+    const Picture bmp = read_bmp(dir.file("out.bmp"));
+    const struct {
+        const char* name;
+        std::string magic;
+    } kinds[] = {{"out.png", "\x89PNG"}, {"OUT.PCX", "\x0a\x05\x01\x08"}, {"out.Gif", "GIF89a"}};
+    for (const auto& k : kinds) {
+        ASSERT_EQ(render(critter + " " + k.name + " --size=81x61"), 0) << k.name;
+        EXPECT_EQ(read_file(dir.file(k.name)).substr(0, k.magic.size()), k.magic) << k.name;
+        if (k.magic == "GIF89a") continue; // not a picture TARN reads
+        std::string out, errors;
+        ASSERT_EQ(run_command(tool() + " decode " + k.name + " back.bmp", &out, &errors), 0) << errors;
+        EXPECT_TRUE(read_bmp(dir.file("back.bmp")).pixels == bmp.pixels) << k.name;
+    }
+    std::string errors;
+    EXPECT_EQ(render(critter + " out.jpg", &errors), 1);
+    EXPECT_EQ(errors,
+              "tarn-tool render: out.jpg: cannot write pictures of this kind (the name must end in .bmp, .png, .gif or "
+              ".pcx)\n");
+    EXPECT_FALSE(file_exists(dir.file("out.jpg")));
+}
+
 // Each refusal: exit code 1, no picture, and a first line on standard error
 // that names the tool, the sub-command and (where one is to blame) the file.
 TEST_F(ToolRenderTest, RefusesWhatItCannotDo) {
-    const std::string usage = "usage: tarn-tool render NAME OUT.bmp ";
+    const std::string usage = "usage: tarn-tool render NAME OUT.(bmp|png|gif|pcx) ";
     const struct {
         std::string arguments;
         std::string first_line; // a prefix when it ends with a space
@@ -134,7 +159,7 @@ TEST_F(ToolRenderTest, RefusesWhatItCannotDo) {
         {critter + " out.bmp --frame=100000", "tarn-tool render: progs/critter.mdl: the model has 28 frames"},
         {"nothing-here.mdl out.bmp", "tarn-tool render: nothing-here.mdl: Unable to open file"},
         {"TARN.INI out.bmp", "tarn-tool render: TARN.INI: Not a valid MDL file"},
-        {critter + " no-such-dir/out.bmp --size=8x8", "tarn-tool render: no-such-dir/out.bmp: cannot write the picture"},
+        {critter + " no-such-dir/out.bmp --size=8x8", "tarn-tool render: Cannot write no-such-dir/out.bmp: No such file or directory"},
     };
     for (const auto& c : cases) {
         std::string errors;

@@ -1,5 +1,5 @@
 // tarn-tool decode: a picture file decoded as the image viewer gets it,
-// written as an 8-bit BMP.
+// written in the format the output's extension names.
 #include <strings.h>
 
 #include <cstdio>
@@ -7,14 +7,14 @@
 #include "core/memory.h"
 #include "devices/video.h"
 #include "files/file_access.h"
-#include "graphics/bmp_writer.h"
 #include "graphics/colour_tables.h"
 #include "graphics/image_decoders.h"
 #include "tools/tool_commands.h"
+#include "tools/tool_picture_output.h"
 
 namespace {
 
-constexpr const char* decode_usage = "NAME OUT.bmp";
+constexpr const char* decode_usage = "NAME OUT.(bmp|png|gif|pcx)";
 
 /*
 ================
@@ -30,6 +30,7 @@ int run_decode(int argc, char** argv) {
     if (argc != 3) return tool_usage("decode", decode_usage);
     const char* name = argv[1];
     const char* out = argv[2];
+    if (!tool_check_picture_name("decode", out)) return 1;
     tool_open_environment();
     load_palette();
     if (!strcasecmp(path_file_part(name), "phong.lmp")) colour_tables_make();
@@ -38,8 +39,8 @@ int run_decode(int argc, char** argv) {
     int code = 0;
     if (!image) {
         code = tool_fail("decode", name, "%s", failure);
-    } else if (!bmp_write(out, image)) {
-        code = tool_fail("decode", nullptr, "%s", bmp_failure());
+    } else if (!tool_write_picture("decode", out, image)) {
+        code = 1;
     } else {
         std::printf("%u %u\n", image->width, image->height);
     }

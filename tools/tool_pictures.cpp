@@ -7,17 +7,17 @@
 
 #include "core/memory.h"
 #include "devices/video.h"
-#include "graphics/bmp_writer.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "gui/pictures.h"
 #include "gui/pictures_data.h"
 #include "tools/tool_commands.h"
+#include "tools/tool_picture_output.h"
 
 namespace {
 
-constexpr const char* pictures_usage = "OUT.bmp";
+constexpr const char* pictures_usage = "OUT.(bmp|png|gif|pcx)";
 
 constexpr int32_t sheet_width = 1024;
 constexpr int32_t margin = 8;
@@ -168,11 +168,12 @@ run_pictures
 
 Sets up the palette, the colour tables and the font as the program does,
 makes the pictures and draws the sheet into a picture of its own, written
-as an 8-bit BMP file.
+in the format the output's extension names.
 ================
 */
 int run_pictures(int argc, char** argv) {
     if (argc != 2) return tool_usage("pictures", pictures_usage);
+    if (!tool_check_picture_name("pictures", argv[1])) return 1;
     tool_open_environment();
     load_palette();
     colour_tables_make();
@@ -181,7 +182,7 @@ int run_pictures(int argc, char** argv) {
 
     const SheetColours colours{nearest_colour(11, 11, 1), nearest_colour(6, 6, 0), nearest_colour(8, 12, 9), 0};
     Image* sheet = draw_sheet(colours);
-    const int status = bmp_write(argv[1], sheet) ? 0 : tool_fail("pictures", argv[1], "cannot write the file");
+    const int status = tool_write_picture("pictures", argv[1], sheet) ? 0 : 1;
 
     mem_free(sheet);
     pictures_free();

@@ -1,0 +1,121 @@
+// tarn-tool skin-export and skin-import, run from the outside in a scratch
+// directory with the demo data: a skin goes out as a picture and comes back
+// into the model, unchanged when the picture was not touched.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/mdl_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string tool() { return built_program("tarn-tool"); }
+
+int run(const std::string& arguments, std::string* errors = nullptr) {
+    std::string out;
+    return run_command(tool() + " " + arguments, &out, errors);
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class ToolSkinsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out, errors;
+        ASSERT_EQ(run_command(built_program("tarn-make-demo") + " .", &out, &errors), 0) << errors;
+    }
+    ScratchDir dir;
+};
+
+// The model as mdl-resave writes it is what an untouched skin gives back,
+// for every skin, through every picture kind that keeps all of its colours.
+TEST_F(ToolSkinsTest, AnUnchangedSkinGivesTheSameModelBack) {
+    const struct {
+        const char* model;
+        int skins;
+    } models[] = {{"progs/critter.mdl", 2}, {"progs/crate.mdl", 1}, {"progs/torch.mdl", 1}};
+    for (const auto& m : models) {
+        ASSERT_EQ(run(std::string("mdl-resave ") + m.model + " saved.mdl"), 0) << m.model;
+        const std::string saved = read_file(dir.file("saved.mdl"));
+        for (int skin = 0; skin < m.skins; ++skin)
+            for (const char* kind : {"png", "bmp", "pcx"}) {
+                const std::string picture = std::string("skin.") + kind;
+                const std::string where = std::string(m.model) + " skin " + std::to_string(skin) + " " + kind;
+                ASSERT_EQ(run("skin-export saved.mdl " + std::to_string(skin) + " " + picture), 0) << where;
+                ASSERT_EQ(run("skin-import saved.mdl " + std::to_string(skin) + " " + picture + " back.mdl"), 0)
+                    << where;
+                EXPECT_TRUE(read_file(dir.file("back.mdl")) == saved) << where;
+            }
+    }
+}
+
+// Colour 255 only survives as PNG transparency; the other kinds warn.
+TEST_F(ToolSkinsTest, ColourTwoFiftyFiveComesBackFromAPng) {
+    MdlBuilder b = small_model({"a"});
+    b.skins.clear();
+    b.add_skin(255);
+    b.skins[0].pictures[0][3] = 40;
+    write_file(dir.file("pink.mdl"), b.bytes());
+    ASSERT_EQ(run("mdl-resave pink.mdl saved.mdl"), 0);
+    std::string errors;
+    ASSERT_EQ(run("skin-export saved.mdl 0 skin.png", &errors), 0);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(run("skin-import saved.mdl 0 skin.png back.mdl"), 0);
+    EXPECT_TRUE(read_file(dir.file("back.mdl")) == read_file(dir.file("saved.mdl")));
+    ASSERT_EQ(run("skin-export saved.mdl 0 skin.bmp", &errors), 0);
+    EXPECT_EQ(errors, "tarn-tool skin-export: skin.bmp: note: the skin uses colour 255, which only a .png brings back\n");
+}
+
+// A painted skin replaces that skin only: the other skin and the geometry
+// stay, and the model shows the new picture.
+TEST_F(ToolSkinsTest, APaintedSkinReplacesOnlyItsOwnSkin) {
+    ASSERT_EQ(run("mdl-resave progs/critter.mdl saved.mdl"), 0);
+    // Skin 1 of the critter painted over skin 0.
+    ASSERT_EQ(run("skin-export saved.mdl 1 painted.png"), 0);
+    ASSERT_EQ(run("skin-import saved.mdl 0 painted.png back.mdl"), 0);
+    for (const char* skin : {"0", "1"}) {
+        ASSERT_EQ(run(std::string("skin-export back.mdl ") + skin + " out.bmp"), 0);
+        ASSERT_EQ(run("skin-export saved.mdl 1 want.bmp"), 0);
+        EXPECT_TRUE(read_file(dir.file("out.bmp")) == read_file(dir.file("want.bmp"))) << skin;
+    }
+    const std::string saved = read_file(dir.file("saved.mdl")), back = read_file(dir.file("back.mdl"));
+    ASSERT_EQ(saved.size(), back.size());
+    EXPECT_NE(saved, back);
+}
+
+TEST_F(ToolSkinsTest, RefusesWhatItCannotDo) {
+    ASSERT_EQ(run("skin-export progs/crate.mdl 0 small.png"), 0);
+    const struct {
+        std::string arguments;
+        std::string first_line;
+    } cases[] = {
+        {"skin-export progs/critter.mdl 0", "usage: tarn-tool skin-export NAME INDEX OUT.(bmp|png|pcx|gif)"},
+        {"skin-export progs/critter.mdl -1 out.png", "usage: tarn-tool skin-export NAME INDEX OUT.(bmp|png|pcx|gif)"},
+        {"skin-export progs/critter.mdl 2 out.png",
+         "tarn-tool skin-export: progs/critter.mdl: skin 2 is not in the model (it has 2 skins, counted from 0)"},
+        {"skin-export progs/critter.mdl 0 out.jpg",
+         "tarn-tool skin-export: out.jpg: cannot write pictures of this kind (the name must end in .bmp, .png, .gif "
+         "or .pcx)"},
+        {"skin-export nothing.mdl 0 out.png", "tarn-tool skin-export: nothing.mdl: Unable to open file"},
+        {"skin-import progs/critter.mdl 0 out.png", "usage: tarn-tool skin-import NAME INDEX PICTURE OUT.mdl"},
+        {"skin-import progs/critter.mdl 5 small.png out.mdl",
+         "tarn-tool skin-import: progs/critter.mdl: skin 5 is not in the model (it has 2 skins, counted from 0)"},
+        {"skin-import progs/critter.mdl 0 small.png out.mdl",
+         "tarn-tool skin-import: small.png: the picture is 128 x 64, the model's skins are 192 x 96"},
+        {"skin-import progs/critter.mdl 0 TARN.INI out.mdl", "tarn-tool skin-import: TARN.INI: Not a picture TARN reads"},
+        {"skin-import progs/critter.mdl 0 missing.png out.mdl", "tarn-tool skin-import: missing.png: "},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors), 1) << c.arguments;
+        if (c.first_line.back() == ' ')
+            EXPECT_EQ(errors.rfind(c.first_line, 0), 0u) << c.arguments << ": " << errors;
+        else
+            EXPECT_EQ(first_line(errors), c.first_line) << c.arguments;
+        EXPECT_FALSE(file_exists(dir.file("out.png"))) << c.arguments;
+        EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// tarn-tool thumbs, run from the outside in a scratch directory with the
+// demo data: every model of a folder or an archive on one sheet, each cell
+// the picture render makes of it, with the model's name beneath.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/mdl_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string tool() { return built_program("tarn-tool"); }
+
+int run(const std::string& arguments, std::string* errors = nullptr) {
+    std::string out;
+    return run_command(tool() + " " + arguments, &out, errors);
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The palette indices of an 8-bit BMP, top row first.
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int32_t x, int32_t y) const { return pixels[size_t(y * width + x)]; }
+    // The w × h block at (x, y), row by row.
+    std::vector<uint8_t> block(int32_t x, int32_t y, int32_t w, int32_t h) const {
+        std::vector<uint8_t> out;
+        for (int32_t r = 0; r < h; ++r)
+            out.insert(out.end(), pixels.begin() + (y + r) * width + x, pixels.begin() + (y + r) * width + x + w);
+        return out;
+    }
+};
+
+Picture read_bmp(const std::string& path) {
+    const std::string b = read_file(path);
+    Picture p;
+    if (b.size() < 1080 || b.compare(0, 2, "BM") != 0) return p;
+    p.width = int32_t(le32(b, 18));
+    p.height = int32_t(le32(b, 22));
+    const size_t stride = (size_t(p.width) + 3) & ~size_t(3);
+    const size_t offset = le32(b, 10);
+    if (b.size() < offset + stride * size_t(p.height)) return Picture{};
+    for (int32_t y = 0; y < p.height; ++y) {
+        const size_t row = offset + stride * size_t(p.height - 1 - y);
+        p.pixels.insert(p.pixels.end(), b.begin() + long(row), b.begin() + long(row + size_t(p.width)));
+    }
+    return p;
+}
+
+class ToolThumbsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out, errors;
+        ASSERT_EQ(run_command(built_program("tarn-make-demo") + " .", &out, &errors), 0) << errors;
+    }
+    ScratchDir dir;
+};
+
+// The sheet's layout: a 4-pixel gap around and between cells, each cell the
+// picture and a line of text (the built-in font is 14 high, 2 more).
+constexpr int32_t gap = 4, label = 16;
+
+TEST_F(ToolThumbsTest, AnArchiveGivesOneCellPerModelAsRenderDrawsIt) {
+    std::string errors;
+    ASSERT_EQ(run("thumbs id1/pak0.pak sheet.bmp --size=80x60 --columns=2", &errors), 0) << errors;
+    EXPECT_EQ(errors, ""); // no progress when standard error is not a terminal
+    const Picture sheet = read_bmp(dir.file("sheet.bmp"));
+    // Three models, by name: crate, critter, torch; two columns, two rows.
+    ASSERT_EQ(sheet.width, 2 * (80 + gap) + gap);
+    ASSERT_EQ(sheet.height, 2 * (60 + label + gap) + gap);
+    const char* models[] = {"progs/crate.mdl", "progs/critter.mdl", "progs/torch.mdl"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(run(std::string("render ") + models[i] + " cell.bmp --size=80x60"), 0);
+        const Picture cell = read_bmp(dir.file("cell.bmp"));
+        const int32_t x = gap + i % 2 * (80 + gap), y = gap + i / 2 * (60 + label + gap);
+        EXPECT_TRUE(sheet.block(x, y, 80, 60) == cell.pixels) << models[i];
+        // The name is written under the picture.
+        const std::vector<uint8_t> name = sheet.block(x, y + 60, 80, label);
+        EXPECT_NE(std::count(name.begin(), name.end(), name[0]), long(name.size())) << models[i];
+    }
+    // The fourth place of the grid stays background.
+    const std::vector<uint8_t> empty = sheet.block(gap + 80 + gap, gap + 60 + label + gap, 80, 60 + label);
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), sheet.at(0, 0)), long(empty.size()));
+}
+
+TEST_F(ToolThumbsTest, AFolderAndItsSubfoldersWithAModelThatDoesNotLoad) {
+    std::filesystem::create_directories("models/sub");
+    write_file("models/a.mdl", small_model({"one"}).bytes());
+    write_file("models/b.mdl", "not a model");
+    write_file("models/sub/c.MDL", small_model({"two"}).bytes());
+    write_file("models/notes.txt", "skipped");
+    std::string errors;
+    ASSERT_EQ(run("thumbs models sheet.bmp --size=64x48", &errors), 0) << errors;
+    const Picture sheet = read_bmp(dir.file("sheet.bmp"));
+    // Three cells in a row (fewer models than the default columns).
+    ASSERT_EQ(sheet.width, 3 * (64 + gap) + gap);
+    ASSERT_EQ(sheet.height, 64 / 64 * (48 + label + gap) + gap);
+    // The cell of the file that is no model is filled with one colour under
+    // its text, unlike the black of a pane.
+    const uint8_t failed = sheet.at(gap + 64 + gap + 1, gap + 47);
+    EXPECT_NE(failed, 0);
+    EXPECT_NE(failed, sheet.at(0, 0));
+    EXPECT_EQ(sheet.at(gap, gap), 0);
+    EXPECT_EQ(sheet.at(gap + 2 * (64 + gap), gap), 0);
+}
+
+TEST_F(ToolThumbsTest, WritesTheFormatItsNameAsks) {
+    ASSERT_EQ(run("thumbs id1/pak0.pak sheet.png --size=40x30"), 0);
+    EXPECT_EQ(read_file(dir.file("sheet.png")).substr(1, 3), "PNG");
+    ASSERT_EQ(run("decode sheet.png decoded.bmp"), 0);
+    ASSERT_EQ(run("thumbs id1/pak0.pak sheet.bmp --size=40x30"), 0);
+    EXPECT_TRUE(read_bmp(dir.file("decoded.bmp")).pixels == read_bmp(dir.file("sheet.bmp")).pixels);
+}
+
+TEST_F(ToolThumbsTest, RefusesWhatItCannotDo) {
+    std::filesystem::create_directories("empty");
+    std::filesystem::create_directories("broken");
+    write_file("broken/x.mdl", "IDPO");
+    const struct {
+        std::string arguments;
+        std::string first_line;
+    } cases[] = {
+        {"thumbs id1/pak0.pak", "usage: tarn-tool thumbs DIR|FILE.pak OUT.(png|bmp|gif|pcx) [--size=WxH] [--columns=N]"},
+        {"thumbs id1/pak0.pak out.png --columns=0", "tarn-tool thumbs: bad option --columns=0"},
+        {"thumbs id1/pak0.pak out.png --size=10", "tarn-tool thumbs: bad option --size=10"},
+        {"thumbs id1/pak0.pak out.png --frame=1", "tarn-tool thumbs: bad option --frame=1"},
+        {"thumbs id1/pak0.pak out.tga",
+         "tarn-tool thumbs: out.tga: cannot write pictures of this kind (the name must end in .bmp, .png, .gif or .pcx)"},
+        {"thumbs nowhere out.png", "tarn-tool thumbs: nowhere: neither a folder nor a readable PAK archive"},
+        {"thumbs TARN.INI out.png", "tarn-tool thumbs: TARN.INI: neither a folder nor a readable PAK archive"},
+        {"thumbs empty out.png", "tarn-tool thumbs: empty: holds no models"},
+        {"thumbs broken out.png", "tarn-tool thumbs: broken: no model could be loaded"},
+        {"thumbs id1/pak0.pak no/such/out.png", "tarn-tool thumbs: Cannot write no/such/out.png: "},
+    };
+    for (const auto& c : cases) {
+        std::string errors;
+        EXPECT_EQ(run(c.arguments, &errors), 1) << c.arguments;
+        const std::string first = errors.substr(0, errors.find('\n'));
+        if (c.first_line.back() == ' ')
+            EXPECT_EQ(first.rfind(c.first_line, 0), 0u) << c.arguments << ": " << errors;
+        else
+            EXPECT_EQ(first, c.first_line) << c.arguments;
+        EXPECT_FALSE(file_exists(dir.file("out.png"))) << c.arguments;
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// tarn-tool skin-export and skin-import: a model's skin out as a picture
+// any paint program opens, and a picture back in as that skin, so that a
+// skin exported and imported unchanged gives the same model file.
+#include <cstdio>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "devices/video.h"
+#include "graphics/image_decoders.h"
+#include "model/mdl_loader.h"
+#include "model/mdl_writer.h"
+#include "model/model_operations.h"
+#include "tools/tool_commands.h"
+#include "tools/tool_picture_output.h"
+
+namespace {
+
+constexpr const char* export_usage = "NAME INDEX OUT.(bmp|png|pcx|gif)";
+constexpr const char* import_usage = "NAME INDEX PICTURE OUT.mdl";
+
+// A skin number from 0, as render's --skin takes it.
+bool parse_index(const char* text, int32_t* index) {
+    uint32_t value;
+    const size_t digits = std::strlen(text);
+    if (digits == 0 || digits > 9 || !parse_unsigned_decimal(text, &value)) return false;
+    *index = int32_t(value);
+    return true;
+}
+
+// The model with the palette of the game's files, as the program sees it;
+// null after printing why. The caller ends the environment.
+Model* load_with_skin(const char* command, const char* name, int32_t index) {
+    tool_open_environment();
+    load_palette();
+    const char* failure = nullptr;
+    Model* model = load_mdl(name, &failure);
+    if (!model) {
+        tool_fail(command, name, "%s", failure);
+    } else if (index >= model->header.num_skins) {
+        tool_fail(command, name, "skin %d is not in the model (it has %d skins, counted from 0)", int(index),
+                  int(model->header.num_skins));
+        destroy_model(model);
+        model = nullptr;
+    }
+    return model;
+}
+
+int run_skin_export(int argc, char** argv) {
+    int32_t index;
+    if (argc != 4 || !parse_index(argv[2], &index)) return tool_usage("skin-export", export_usage);
+    if (!tool_check_picture_name("skin-export", argv[3])) return 1;
+    Model* model = load_with_skin("skin-export", argv[1], index);
+    const bool ok = model && tool_write_picture("skin-export", argv[3], model->skins[index]);
+    // Only PNG keeps colour 255 (as transparency): the other formats come
+    // back with its nearest colour, so the user is told before painting.
+    const PictureFormat format = picture_format_of(argv[3]);
+    if (ok && format != PictureFormat::png && format != PictureFormat::gif) {
+        const Image* skin = model->skins[index];
+        if (std::memchr(skin->pixels, transparent_index, size_t(skin->width) * skin->height))
+            std::fprintf(stderr,
+                         "tarn-tool skin-export: %s: note: the skin uses colour 255, which only a .png brings back\n",
+                         argv[3]);
+    }
+    destroy_model(model);
+    tool_close_environment();
+    return ok ? 0 : 1;
+}
+
+/*
+================
+run_skin_import
+
+The picture is read as a picture dropped on a model window is, its colours
+matched to the palette. Unlike a dropped skin, which is added and so is
+scaled to the skins' size, a replacement of another size is refused: it is
+almost always the wrong file, and scaling would quietly spoil a painted
+skin.
+================
+*/
+int run_skin_import(int argc, char** argv) {
+    int32_t index;
+    if (argc != 5 || !parse_index(argv[2], &index)) return tool_usage("skin-import", import_usage);
+    Model* model = load_with_skin("skin-import", argv[1], index);
+    if (!model) {
+        tool_close_environment();
+        return 1;
+    }
+    const char* failure = nullptr;
+    Image* picture = decode_picture_file(argv[3], &failure);
+    int status = 1;
+    if (!picture) {
+        tool_fail("skin-import", argv[3], "%s", failure);
+    } else if (picture->width != model->header.skin_width || picture->height != model->header.skin_height) {
+        tool_fail("skin-import", argv[3], "the picture is %d x %d, the model's skins are %d x %d", int(picture->width),
+                  int(picture->height), int(model->header.skin_width), int(model->header.skin_height));
+    } else {
+        Image* old = model->skins[index];
+        model->skins[index] = picture;
+        picture = old;
+        select_skin(model, model->current_skin);
+        if (save_mdl(argv[4], model)) status = 0;
+        else tool_fail("skin-import", argv[4], "cannot save the model");
+    }
+    mem_free(picture);
+    destroy_model(model);
+    tool_close_environment();
+    return status;
+}
+
+const ToolCommand export_command{"skin-export", export_usage, run_skin_export};
+const ToolCommand import_command{"skin-import", import_usage, run_skin_import};
+ToolCommandRegistration export_registration{export_command};
+ToolCommandRegistration import_registration{import_command};
+
+} // namespace
