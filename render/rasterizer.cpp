@@ -263,18 +263,6 @@ inline int64_t divide_span(int64_t a, int64_t width) {
     return a / width;
 }
 
-template <int n>
-void set_gradients(EdgeWalk* edge, const Corner& from, const Corner& to, int64_t rows) {
-    edge->dx = rows > 0 ? divide(to.x - from.x, rows) : 0;
-    for (int k = 0; k < n; ++k) edge->da[k] = rows > 0 ? divide(to.a[k] - from.a[k], rows) : 0;
-}
-
-template <int n>
-void start_at(EdgeWalk* edge, const Corner& c) {
-    edge->x = c.x;
-    for (int k = 0; k < n; ++k) edge->a[k] = c.a[k];
-}
-
 // What every pixel needs besides the walk.
 struct FillTables {
     const uint8_t* skin;
@@ -481,24 +469,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     const int32_t max_x = c[0]->x > c[1]->x ? (c[0]->x > c[2]->x ? c[0]->x : c[2]->x) : (c[1]->x > c[2]->x ? c[1]->x : c[2]->x);
     if (c[bot]->y < clip.y1 || c[top]->y > clip.y2 || min_x > clip.x2 || max_x < clip.x1) return;
 
-    // A back-facing triangle's seam corners take s from the right half
-    // of the skin.
+    // Corner positions now; their attributes (with a back-facing
+    // triangle's seam corners taking s from the right half of the skin)
+    // only once there is something to draw.
     Corner k[3];
-    const int64_t seam_shift = f.skin_width / 2;
     for (int i = 0; i < 3; ++i) {
-        const ModelVertex& v = *c[i];
-        k[i].y = v.y;
-        k[i].x = with_half(v.x);
-        int64_t s = v.s;
-        if (v.on_seam && tri.faces_front == 0) s += seam_shift;
-        k[i].a[0] = with_half(s);
-        k[i].a[1] = with_half(v.t);
-        if constexpr (light == Light::specular) {
-            k[i].a[2] = with_half(v.nx);
-            k[i].a[3] = with_half(v.ny);
-        } else if constexpr (light == Light::disco) {
-            k[i].a[2] = with_half(disco_table[uint32_t(v.ny & 255) * 256 + uint32_t(v.nx & 255)]);
-        }
+        k[i].y = c[i]->y;
+        k[i].x = with_half(c[i]->x);
     }
     const Corner& ct = k[top];
     const Corner& cm = k[mid];
@@ -517,26 +494,58 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     const int64_t rows_lower = int64_t(cb.y) - cm.y;
     const int64_t rows_upper = int64_t(cm.y) - ct.y;
     EdgeWalk long_edge, upper, lower;
-    start_at<n>(&long_edge, ct);
-    set_gradients<n>(&long_edge, ct, cb, rows_long);
-    set_gradients<n>(&lower, cm, cb, rows_lower);
+    long_edge.x = ct.x;
+    long_edge.dx = rows_long > 0 ? divide(cb.x - ct.x, rows_long) : 0;
+    lower.dx = rows_lower > 0 ? divide(cb.x - cm.x, rows_lower) : 0;
     if (rows_upper == 0) {
-        start_at<n>(&lower, cm);
-        upper = lower;
+        lower.x = cm.x;
+        upper.x = lower.x;
+        upper.dx = lower.dx;
     } else {
-        start_at<n>(&upper, ct);
-        set_gradients<n>(&upper, ct, cm, rows_upper);
+        upper.x = ct.x;
+        upper.dx = divide(cm.x - ct.x, rows_upper);
         lower.x = upper.x + upper.dx * rows_upper;
-        for (int i = 0; i < n; ++i) lower.a[i] = upper.a[i] + upper.da[i] * rows_upper;
     }
 
     // Every skin coordinate of the triangle lies between those of its
     // corners, give or take less than one unit per row of the upper edge
     // (from the lower edge's start): with the corners' texels inside the
     // skin and fewer than 32768 rows, no pixel can leave it.
-    bool inside = f.narrow && rows_long < 32768 && clip.x2 - int64_t(clip.x1) < 65535;
-    for (int i = 0; i < 3 && inside; ++i)
-        inside = k[i].a[0] >= 0 && (k[i].a[0] >> 16) < f.skin_width && k[i].a[1] >= 0 && (k[i].a[1] >> 16) < f.skin_height;
+    bool inside = false;
+    auto edge_attributes = [&]() {
+        const int64_t seam_shift = f.skin_width / 2;
+        for (int i = 0; i < 3; ++i) {
+            const ModelVertex& v = *c[i];
+            int64_t s = v.s;
+            if (v.on_seam && tri.faces_front == 0) s += seam_shift;
+            k[i].a[0] = with_half(s);
+            k[i].a[1] = with_half(v.t);
+            if constexpr (light == Light::specular) {
+                k[i].a[2] = with_half(v.nx);
+                k[i].a[3] = with_half(v.ny);
+            } else if constexpr (light == Light::disco) {
+                k[i].a[2] = with_half(disco_table[uint32_t(v.ny & 255) * 256 + uint32_t(v.nx & 255)]);
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            long_edge.a[i] = ct.a[i];
+            long_edge.da[i] = rows_long > 0 ? divide(cb.a[i] - ct.a[i], rows_long) : 0;
+            lower.da[i] = rows_lower > 0 ? divide(cb.a[i] - cm.a[i], rows_lower) : 0;
+            if (rows_upper == 0) {
+                lower.a[i] = cm.a[i];
+                upper.a[i] = lower.a[i];
+                upper.da[i] = lower.da[i];
+            } else {
+                upper.a[i] = ct.a[i];
+                upper.da[i] = divide(cm.a[i] - ct.a[i], rows_upper);
+                lower.a[i] = upper.a[i] + upper.da[i] * rows_upper;
+            }
+        }
+        inside = f.narrow && rows_long < 32768 && clip.x2 - int64_t(clip.x1) < 65535;
+        for (int i = 0; i < 3 && inside; ++i)
+            inside = k[i].a[0] >= 0 && (k[i].a[0] >> 16) < f.skin_width && k[i].a[1] >= 0 &&
+                     (k[i].a[1] >> 16) < f.skin_height;
+    };
 
     // Both end rows are drawn. The rows are walked for their
     // stretches first; the attributes of each stretch are worked out
@@ -581,6 +590,7 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
 
     if constexpr (!masked) {
         // Every span is drawn: one pass, the attributes stepped with x.
+        edge_attributes();
         const EdgeWalk* piece = starts_upper ? &upper : &lower;
         const int64_t rs = starts_upper ? walk.row : walk.row - rows_upper;
         int64_t at_long[4], at_short[4];
@@ -607,8 +617,13 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
             }
         }
     } else {
+        bool attributes = false;
         while (walk.row <= walk.last_row) {
             const Stretch* end = find_stretches<masked>(&walk, clip, coverage, buffer);
+            if (end != buffer->storage.data() && !attributes) {
+                edge_attributes();
+                attributes = true;
+            }
             for (const Stretch* st = buffer->storage.data(); st != end; ++st) {
                 const int64_t r = st->y - top_y;
                 const bool on_upper = r < rows_upper;
