@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-CommandLine command_line = {CommandLineAction::run, false, true, false, nullptr, nullptr, nullptr};
+CommandLine command_line = {CommandLineAction::run, false, true, false, false, nullptr, nullptr, nullptr};
 
 const char* const usage_text =
     "Usage: tarn [OPTION]... [FILE]\n"
@@ -13,6 +13,8 @@ const char* const usage_text =
     "  --headless       no window: the screen in memory, input from a script\n"
     "  --script=FILE    with --headless: the input script\n"
     "  --no-mouse       with --headless: behave as if no mouse were present\n"
+    "  --no-prompt      when no quakedir is set, start without Quake instead of\n"
+    "                   asking for its location on the console\n"
     "  --debug-leak     keep one memory block alive at exit, to show the leak report\n"
     "  --help           show this text and exit\n"
     "  --version        show the name and version and exit\n"
@@ -21,7 +23,7 @@ const char* const usage_text =
 const char* const version_text = "tarn " TARN_VERSION " (TARN - the Quake model editor)\n";
 
 CommandLine parse_arguments(int argc, const char* const* argv) {
-    CommandLine line = {CommandLineAction::run, false, true, false, nullptr, nullptr, nullptr};
+    CommandLine line = {CommandLineAction::run, false, true, false, false, nullptr, nullptr, nullptr};
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
@@ -39,6 +41,8 @@ CommandLine parse_arguments(int argc, const char* const* argv) {
             line.script = word + 9;
         else if (!std::strcmp(word, "--no-mouse"))
             line.mouse = false;
+        else if (!std::strcmp(word, "--no-prompt"))
+            line.no_prompt = true;
         else if (!std::strcmp(word, "--debug-leak"))
             line.leak = true;
         else {

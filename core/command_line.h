@@ -18,6 +18,7 @@ struct CommandLine {
     bool headless;          // --headless
     bool mouse;             // false with --no-mouse
     bool leak;              // --debug-leak
+    bool no_prompt;         // --no-prompt: no console question about Quake's location
     const char* script;     // --script=FILE, or null
     const char* model;      // the last word that is no option, or null
     const char* bad_option; // the word refused, when action is refuse

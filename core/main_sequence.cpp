@@ -9,9 +9,12 @@
 #include "devices/timer.h"
 #include "devices/windows_host.h"
 #include "editor/desktop.h"
+#include "editor/farewell_effect.h"
+#include "editor/notice.h"
 #include "files/file_access.h"
 #include "files/quake_location.h"
 #include "files/settings.h"
+#include "files/user_places.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
@@ -19,6 +22,8 @@
 #include "gui/gui_step.h"
 #include "platform/input_backend.h"
 #include "render/lighting.h"
+
+#include <string>
 
 // A model named on the command line replaces the settings file's; since
 // the settings are saved after this step, a defaultmodel line of the file
@@ -37,6 +42,20 @@ bool may_quit() {
     if (!quit_guard) return true;
     if (input_backend->input_ended && input_backend->input_ended()) return true;
     return quit_guard();
+}
+
+} // namespace
+
+namespace {
+
+// With --no-prompt and no quakedir the run has no Quake installation; the
+// desktop says so, and where the setting goes.
+void tell_no_quake() {
+    std::string text = "No Quake installation is set, so only plain files can be opened. To use Quake's "
+                       "files, add a line quakedir=/path/to/quake/id1/ to ";
+    text += settings_file_path();
+    text += ", or start tarn once from a terminal and type the location of Quake.";
+    notice_show(text.c_str());
 }
 
 } // namespace
@@ -65,6 +84,7 @@ bool main_loop_pass() {
 }
 
 bool main_sequence() {
+    user_places_choose();
     settings_load();
     detect_windows();
     detect_lfn();
@@ -91,6 +111,7 @@ bool main_sequence() {
     select_back_buffer();
     clear_target();
     gui_init();
+    if (command_line.no_prompt && !quakedir) tell_no_quake();
     timer_install();
 
     while (main_loop_pass()) {
@@ -100,6 +121,7 @@ bool main_sequence() {
     mouse_shutdown();
     fonts_free();
     restore_text_mode();
+    if (tmodeshambler) farewell_effect();
     timer_remove();
     colour_tables_free();
     free_lighting_map();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"
 #include "files/file_access.h"
@@ -124,6 +125,9 @@ bool locate_quake() {
     after_carriage_return = false;
     if (quakedir) {
         open_quake_paks();
+    } else if (command_line.no_prompt) {
+        // Started where no one can answer (a launcher): no Quake this run;
+        // the desktop tells how to set quakedir.
     } else if (!ask_for_location()) {
         close_quake_paks();
         return false;

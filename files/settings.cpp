@@ -1,5 +1,5 @@
 // "TARN.INI": read once at start, rewritten once after the Quake location
-// step. The rewrite keeps every line the user wrote and replaces only the
+// step, in the place files/user_places.h chose (its folder made then). The rewrite keeps every line the user wrote and replaces only the
 // values of known keys, then appends the known keys that were missing.
 #include "files/settings.h"
 
@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/numeric.h"
 #include "files/file_access.h"
+#include "files/user_places.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ bool append_missing(SafeWrite* writer, const uint8_t* text, uint32_t size) {
 void settings_load() {
     uint8_t* text;
     uint32_t size;
-    if (!vf_load_whole(settings_file_name, &text, &size)) return;
+    if (!vf_load_whole(settings_file_path(), &text, &size)) return;
     uint32_t at = 0;
     while (at < size) {
         const Piece piece = next_piece(text, size, at);
@@ -194,10 +195,10 @@ bool settings_save() {
     for (SettingRow& row : settings_table) row.pending = true;
     uint8_t* text;
     uint32_t size;
-    vf_load_whole(settings_file_name, &text, &size);
+    vf_load_whole(settings_file_path(), &text, &size);
 
     SafeWrite writer;
-    if (!safe_write_begin(&writer, settings_file_name)) {
+    if (!settings_folder_make() || !safe_write_begin(&writer, settings_file_path())) {
         mem_free(text);
         return false;
     }

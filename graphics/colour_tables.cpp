@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "devices/video.h"
 #include "files/file_access.h"
+#include "files/user_places.h"
 
 uint8_t* colormap = nullptr;
 uint8_t* dejagmap = nullptr;
@@ -157,7 +158,11 @@ void make_table(ColourTableId id, const TableSlot& slot) {
             return;
         }
     }
-    if (uint8_t* cached = load_dated_cache(slot.cache_name, slot.bytes)) {
+    // The cache's place is the run's (files/user_places.h): the current
+    // directory, or the cache folder made when the first table is saved.
+    char cache[vf_path_max + 1];
+    cache_file_path(slot.cache_name, cache, sizeof cache);
+    if (uint8_t* cached = load_dated_cache(cache, slot.bytes)) {
         *slot.table = cached;
         colour_table_source[id] = ColourTableSource::cache;
         return;
@@ -165,8 +170,8 @@ void make_table(ColourTableId id, const TableSlot& slot) {
     uint8_t* built = static_cast<uint8_t*>(mem_alloc(slot.bytes));
     slot.build(built);
     *slot.table = built;
-    colour_table_source[id] = save_cache(slot.cache_name, built, slot.bytes) ? ColourTableSource::built
-                                                                             : ColourTableSource::built_unsaved;
+    const bool saved = cache_folder_make() && save_cache(cache, built, slot.bytes);
+    colour_table_source[id] = saved ? ColourTableSource::built : ColourTableSource::built_unsaved;
 }
 
 } // namespace

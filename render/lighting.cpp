@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "files/file_access.h"
+#include "files/user_places.h"
 #include "graphics/colour_tables.h"
 #include "render/sine_table.h"
 
@@ -75,7 +76,10 @@ void build_lighting_map(uint8_t* map) {
 // cut to the last row so that no lookup leaves the colormap.
 void load_lighting_map() {
     free_lighting_map();
-    if (uint8_t* data = load_dated_cache(lighting_cache_name, lighting_map_file_size)) {
+    // The cache's place is the run's (files/user_places.h).
+    char cache[vf_path_max + 1];
+    cache_file_path(lighting_cache_name, cache, sizeof cache);
+    if (uint8_t* data = load_dated_cache(cache, lighting_map_file_size)) {
         lighting_block = data;
         lighting_map = data + lighting_map_header_size;
         for (uint32_t i = 0; i < lighting_map_entries; ++i)
@@ -87,7 +91,7 @@ void load_lighting_map() {
     put_word(lighting_block + 4, lighting_map_side);
     lighting_map = lighting_block + lighting_map_header_size;
     build_lighting_map(lighting_map);
-    file_save_whole(lighting_cache_name, lighting_block, lighting_map_file_size);
+    if (cache_folder_make()) file_save_whole(cache, lighting_block, lighting_map_file_size);
 }
 
 void free_lighting_map() {

@@ -5,7 +5,8 @@
 # libraries, which only the fuzzing tree needs (tools/fuzz.sh); the normal
 # build stays on g++.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev libgif-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev libgif-dev
+  desktop-file-utils libxml2-utils man-db dpkg-dev file)
 if [ "${1:-}" = --fuzz ] || [ "${TARN_FUZZ_DEPS:-}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi
