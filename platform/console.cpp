@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,8 +17,15 @@ void (*exit_routines[max_exit_routines])();
 int exit_routine_count = 0;
 
 bool raw_mode_tried = false;
+bool restore_registered = false;
 volatile sig_atomic_t raw_mode_active = 0;
 termios saved_termios;
+
+// The alternate screen with a hidden cursor, and the way back to the
+// user's own screen with the cursor and the colours as they were.
+constexpr char screen_enter_text[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char screen_leave_text[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+volatile sig_atomic_t screen_active = 0;
 
 void restore_terminal() {
     if (raw_mode_active) {
@@ -26,12 +34,30 @@ void restore_terminal() {
     }
 }
 
+void leave_screen() {
+    if (!screen_active) return;
+    std::fflush(stdout);
+    const ssize_t ignored = write(STDOUT_FILENO, screen_leave_text, sizeof screen_leave_text - 1);
+    (void)ignored;
+    screen_active = 0;
+}
+
+void restore_all() {
+    leave_screen();
+    restore_terminal();
+}
+
 // Ctrl-C and its kin still end the program while the terminal is raw; their
 // default action would leave the user's shell without echo. The handler puts
 // the terminal back and lets the signal do what it would have done.
 constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 void restore_terminal_on_signal(int signal_number) {
+    // Only async-signal-safe calls here: write and tcsetattr.
+    if (screen_active) {
+        const ssize_t ignored = write(STDOUT_FILENO, screen_leave_text, sizeof screen_leave_text - 1);
+        (void)ignored;
+    }
     if (raw_mode_active) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     // SA_RESETHAND has made the action the default again; the signal raised
     // here is delivered, with that action, as the handler returns.
@@ -60,7 +86,8 @@ void enter_raw_mode() {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         raw_mode_active = 1;
-        platform_at_exit(restore_terminal);
+        if (!restore_registered) platform_at_exit(restore_all);
+        restore_registered = true;
         catch_ending_signals();
     }
 }
@@ -105,6 +132,53 @@ int console_read_key() {
     unsigned char c;
     const ssize_t n = read(STDIN_FILENO, &c, 1);
     return n == 1 ? c : -1;
+}
+
+bool console_screen_begin() {
+    if (!isatty(STDOUT_FILENO)) return false;
+    enter_raw_mode();
+    if (raw_mode_active) {
+        // Keys that would stop or suspend the program end the show instead.
+        termios keys = saved_termios;
+        keys.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG);
+        keys.c_cc[VMIN] = 1;
+        keys.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+    }
+    if (!restore_registered) platform_at_exit(restore_all);
+    restore_registered = true;
+    catch_ending_signals();
+    std::fflush(stdout);
+    screen_active = 1;
+    console_write(screen_enter_text, sizeof screen_enter_text - 1);
+    return true;
+}
+
+void console_screen_end() {
+    leave_screen();
+    restore_terminal();
+    // A later key read makes the terminal raw again.
+    raw_mode_tried = false;
+}
+
+bool console_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+void console_discard_keys() {
+    if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+bool console_screen_size(int* columns, int* rows) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+    return true;
+}
+
+bool console_wait_key(int timeout_ms) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int r = poll(&fd, 1, timeout_ms);
+    return r > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void platform_at_exit(void (*routine)()) {
