@@ -40,7 +40,7 @@ struct GuiScreen {
     Toolbar* toolbar = nullptr;
 
     explicit GuiScreen(int32_t mode_setting) {
-        input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr};
+        input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
         input_select_headless(nullptr, true);
         timer_use_manual_clock(true);
         colormap = static_cast<uint8_t*>(mem_alloc(colormap_bytes));

@@ -1,9 +1,13 @@
 #include "editor/status_panel.h"
 
+#include "core/memory.h"
 #include "devices/video.h"
 #include "devices/windows_host.h"
 #include "editor/browser.h"
+#include "editor/host_drops.h"
 #include "files/file_access.h"
+#include "graphics/clipboard_import.h"
+#include "graphics/image_viewer.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
@@ -38,6 +42,48 @@ GuiObject* icon(int32_t x1, const Image* picture, const char* tooltip) {
     return &widget->base;
 }
 
+// Set when the clipboard had no picture for the press that is held now,
+// so that moving on does not run the reader again and again.
+bool clipboard_refused = false;
+
+void free_clipboard_payload() {
+    mem_free(drag_state.payload);
+    drag_state.payload = nullptr;
+}
+
+// Pressing on the clipboard icon and moving drags the clipboard's picture
+// (to the desktop, which opens it, or into a model window as a new skin);
+// a double click opens it in an image viewer.
+void clipboard_events(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t button) {
+    switch (message) {
+    case msg_button_down:
+        clipboard_refused = false;
+        break;
+    case msg_pointer_moved: {
+        const int32_t held = int32_t(button_left | button_right);
+        if (!(obj->pressed_inside & held) || !(button & held) || drag_state.active || clipboard_refused) break;
+        Image* picture = paste_clipboard_image();
+        if (!picture) {
+            clipboard_refused = true;
+            break;
+        }
+        if (!drag_start(picture_image_viewer, drag_kind_picture, picture, free_clipboard_payload)) mem_free(picture);
+        break;
+    }
+    case msg_double_click:
+        if (Image* picture = paste_clipboard_image()) {
+            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
+            desktop_add(&viewer->window.base);
+            refresh_object(&viewer->window.base);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void panel_destroy(GuiObject*) { host_drops_remove(); }
+
 } // namespace
 
 GuiObject* status_panel_new() {
@@ -47,6 +93,7 @@ GuiObject* status_panel_new() {
     outer->colour = gui_colour(gui_colour_window);
     outer->border = 2;
     outer->on_top = 1;
+    outer->on_destroy = panel_destroy;
 
     GuiObject* inner = object_new(2, 2, r + 3, 17);
     inner->border = 1;
@@ -61,10 +108,16 @@ GuiObject* status_panel_new() {
     if (windows_present) {
         GuiObject* clipboard = icon(64, picture_clipboard, "Windows clipboard");
         clipboard->want_double_click = 1;
+        clipboard->on_event = clipboard_events;
         add_child_top(clipboard, inner);
-        add_child_top(icon(78, picture_start, "Start dropped files in Windows"), inner);
+        GuiObject* start = icon(78, picture_start, "Start dropped files in Windows");
+        start->on_event = start_in_windows_events;
+        start->on_update = start_in_windows_update;
+        add_child_top(start, inner);
     }
     add_child_bottom(inner, outer);
     fps_label = rate;
+    // Files dropped from the file manager open as if dropped on the desktop.
+    host_drops_install();
     return outer;
 }

@@ -15,6 +15,18 @@
 //                       move to (X2, Y2), release: four passes
 //   wheel N             turn the mouse wheel N notches, positive towards
 //                       the user (down), negative away (up)   ends the pass
+//   dropfile PATH       a file dropped from the file manager at the
+//                       pointer (the rest of the line is the path)
+//                                                               ends the pass
+//   host on [x11|wayland] / host off
+//                       only before every other command: the run has a
+//                       desktop host as in an X11 (or Wayland) session, so
+//                       the status panel offers the clipboard and start
+//                       icons when the session's clipboard reader (xclip,
+//                       wl-paste) is on PATH, and the clipboard is read and
+//                       files are started with the programs found there
+//                       (tests put stand-ins first on PATH); off, the
+//                       default, gives no host
 //
 // When the script runs out the keyboard reports ESC, so a run never hangs.
 // Before the first pass (the start-up dialogue) keys come from standard input.
@@ -24,6 +36,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/desktop_host.h"
 #include "platform/input_backend.h"
 
 namespace {
@@ -33,6 +46,9 @@ constexpr int max_script_bytes = 1 << 20;
 char* script_text = nullptr;
 size_t script_length = 0;
 size_t script_cursor = 0;
+// The host lines at the head of the script are read when it is loaded
+// (the host is known before start-up looks for it); they end here.
+size_t script_head_end = 0;
 int script_line = 0;
 bool script_started = false;
 bool script_ended = false;
@@ -102,8 +118,46 @@ uint16_t key_for_word(const char* word, const char* line) {
     script_error("unknown key", line);
 }
 
+// host on [x11|wayland] / host off; false when the words say neither.
+bool parse_host(char* const* words, int count, bool* on, DesktopSession* session) {
+    if (count < 2 || count > 3) return false;
+    if (!std::strcmp(words[1], "off") && count == 2) {
+        *on = false;
+        *session = DesktopSession::none;
+        return true;
+    }
+    if (std::strcmp(words[1], "on")) return false;
+    *on = true;
+    *session = DesktopSession::x11;
+    if (count == 3) {
+        if (!std::strcmp(words[2], "wayland"))
+            *session = DesktopSession::wayland;
+        else if (std::strcmp(words[2], "x11"))
+            return false;
+    }
+    return true;
+}
+
+// Blanks and tabs around a line's text go; the rest is the path.
+char* trimmed(char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t')) text[--n] = 0;
+    return text;
+}
+
 // Runs one command; true when it ends the current pass.
 bool run_command(char* line) {
+    char* start = trimmed(line);
+    if (!std::strncmp(start, "dropfile", 8) && (start[8] == ' ' || start[8] == '\t' || !start[8])) {
+        const char* path = trimmed(start + 8);
+        if (!*path) script_error("dropfile PATH", "dropfile");
+        if (input_hooks.drop_file)
+            input_hooks.drop_file(path);
+        else
+            std::fprintf(stderr, "TARN: input script line %d: nothing takes dropped files\n", script_line);
+        return true;
+    }
     char* words[6] = {};
     int count = 0;
     for (char* w = std::strtok(line, " \t"); w && count < 6; w = std::strtok(nullptr, " \t")) words[count++] = w;
@@ -165,11 +219,46 @@ bool run_command(char* line) {
         wheel_notches += int32_t(a);
         return true;
     }
+    if (!std::strcmp(cmd, "host")) {
+        bool on = false;
+        DesktopSession session = DesktopSession::none;
+        if (!parse_host(words, count, &on, &session)) script_error("host on [x11|wayland], or host off", cmd);
+        // Taken when the script was loaded.
+        if (script_cursor > script_head_end) script_error("host comes before every other command", cmd);
+        return false;
+    }
     if (!std::strcmp(cmd, "quit")) {
         if (input_hooks.request_quit) input_hooks.request_quit();
         return true;
     }
     script_error("unknown command", cmd);
+}
+
+// Reads the host lines at the head of the script (blank lines and
+// comments may come between them) and notes where they end.
+void read_script_head() {
+    size_t cursor = 0;
+    script_head_end = 0;
+    while (cursor < script_length) {
+        size_t end = cursor;
+        while (end < script_length && script_text[end] != '\n') ++end;
+        char line[512];
+        size_t n = end - cursor;
+        if (n >= sizeof line) n = sizeof line - 1;
+        std::memcpy(line, script_text + cursor, n);
+        line[n] = 0;
+        char* words[6] = {};
+        int count = 0;
+        for (char* w = std::strtok(line, " \t\r"); w && count < 6; w = std::strtok(nullptr, " \t\r")) words[count++] = w;
+        if (count > 0 && words[0][0] != '#') {
+            bool on = false;
+            DesktopSession session = DesktopSession::none;
+            if (std::strcmp(words[0], "host") || !parse_host(words, count, &on, &session)) return;
+            desktop_session_script(true, on ? session : DesktopSession::none);
+        }
+        cursor = end + 1;
+        script_head_end = cursor;
+    }
 }
 
 void headless_pump() {
@@ -262,7 +351,10 @@ InputBackend headless_backend = {
 bool input_select_headless(const char* script_path, bool with_mouse) {
     mouse_present = with_mouse;
     script_cursor = script_length = 0;
+    script_head_end = 0;
     script_line = 0;
+    // No desktop host unless the script asks for one.
+    desktop_session_script(true, DesktopSession::none);
     script_started = script_ended = false;
     passes_left = 0;
     pending_count = pending_next = 0;
@@ -287,6 +379,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
             return false;
         }
     }
+    read_script_head();
     input_backend = &headless_backend;
     return true;
 }

@@ -34,6 +34,10 @@ struct InputHooks {
     bool (*save_shot)(const char* path);
     // Moves the desktop pointer in the window (SDL).
     void (*warp_pointer)(int32_t x, int32_t y);
+    // A file dropped on the window from the desktop's file manager (SDL's
+    // drop events, the script's dropfile), at the pointer's position. The
+    // path is the host's and lives only during the call.
+    void (*drop_file)(const char* path);
 };
 
 extern InputBackend* input_backend;

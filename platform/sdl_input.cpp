@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/desktop_host.h"
 #include "platform/input_backend.h"
 
 namespace {
@@ -69,6 +70,22 @@ uint16_t word_for_key(const SDL_Keysym& key) {
     return 0;
 }
 
+// A drop arrives without a position, and during the file manager's drag
+// the window saw no motion: where the pointer is now is where the file
+// was let go. The screen knows the window's scale; the pointer's range is
+// the mode's size.
+void place_pointer_at_drop() {
+    if (!window) return;
+    int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(window, &wx, &wy);
+    SDL_GetWindowSize(window, &ww, &wh);
+    const int x = gx - wx, y = gy - wy;
+    if (ww <= 0 || wh <= 0 || x < 0 || y < 0 || x >= ww || y >= wh) return;
+    pointer_place(&pointer, int32_t(int64_t(x) * (pointer.x_max + 1) / ww),
+                  int32_t(int64_t(y) * (pointer.y_max + 1) / wh));
+}
+
 void sdl_pump() {
     if (!sdl_started) return;
     SDL_Event e;
@@ -88,6 +105,13 @@ void sdl_pump() {
             break;
         case SDL_MOUSEBUTTONUP:
             pointer.buttons &= ~button_bit(e.button.button);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                place_pointer_at_drop();
+                if (input_hooks.drop_file) input_hooks.drop_file(e.drop.file);
+                SDL_free(e.drop.file);
+            }
             break;
         case SDL_MOUSEWHEEL: {
             // SDL counts away from the user as positive; a flipped wheel
@@ -174,7 +198,10 @@ InputBackend sdl_backend = {
 
 } // namespace
 
-void input_select_sdl() { input_backend = &sdl_backend; }
+void input_select_sdl() {
+    input_backend = &sdl_backend;
+    desktop_session_script(false, DesktopSession::none);
+}
 
 void sdl_input_attach_window(SDL_Window* w) { window = w; }
 void sdl_input_detach_window() { window = nullptr; }

@@ -36,7 +36,7 @@ std::vector<PassRecord> play(const std::string& script, int max_passes = 1000) {
     ticks_advanced = 0;
     quit_calls = 0;
     shots.clear();
-    input_hooks = InputHooks{count_quit, count_ticks, record_shot, nullptr};
+    input_hooks = InputHooks{count_quit, count_ticks, record_shot, nullptr, nullptr};
     EXPECT_TRUE(input_select_headless(dir.file("input.txt").c_str(), true));
     EXPECT_TRUE(input_backend->start());
     input_backend->mouse_set_range(639, 479);

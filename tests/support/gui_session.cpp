@@ -24,7 +24,7 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
     vidmode = mode;
     // Pictures and backgrounds stay still unless a test turns this on.
     animateplasma = 0;
-    input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr};
+    input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
     // The scripted mouse outlives a session: every button starts released.
     write_file(dir_.file("release.txt"), "up left\nup right\nup middle\n");
     input_select_headless(dir_.file("release.txt").c_str(), true);
