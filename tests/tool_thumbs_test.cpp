@@ -120,6 +120,16 @@ TEST_F(ToolThumbsTest, WritesTheFormatItsNameAsks) {
     EXPECT_TRUE(read_bmp(dir.file("decoded.bmp")).pixels == read_bmp(dir.file("sheet.bmp")).pixels);
 }
 
+// On a terminal (here the one `script` gives it) a count and a bar.
+TEST_F(ToolThumbsTest, ShowsProgressOnATerminal) {
+    std::string out;
+    if (run_command("command -v script", &out) != 0) GTEST_SKIP() << "script (util-linux) is not installed";
+    ASSERT_EQ(run_command("script -qec '" + tool() + " thumbs id1/pak0.pak sheet.png' /dev/null", &out), 0) << out;
+    const std::string bar = std::string(10, '#') + std::string(20, '.');
+    EXPECT_NE(out.find("\r1/3 [" + bar + "]"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r3/3 [" + std::string(30, '#') + "]"), std::string::npos) << out;
+}
+
 TEST_F(ToolThumbsTest, RefusesWhatItCannotDo) {
     std::filesystem::create_directories("empty");
     std::filesystem::create_directories("broken");
