@@ -55,6 +55,8 @@ scratch="$(mktemp -d "$shm/tarn-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
+passed=0
+failed=0
 for n in "${names[@]}"; do
   program="$build/fuzz/fuzz_$n"
   seeds="$here/fuzz/corpus/$n"
@@ -72,10 +74,13 @@ for n in "${names[@]}"; do
       >"$log" 2>&1 </dev/null; then
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
     echo "fuzz_$n: ${runs:-?} executions, no finding"
+    passed=$((passed + 1))
   else
     status=1
+    failed=$((failed + 1))
     echo "fuzz_$n: FINDING (the end of $log follows)"
     tail -n 60 "$log"
   fi
 done
+echo "fuzz: $passed passed, $failed failed"
 exit $status
