@@ -126,6 +126,8 @@ protected:
 };
 
 TEST_F(HostTest, TheHostCheck) {
+    // The stand-ins alone: a reader installed on the machine must not count.
+    setenv("PATH", dir.file("bin").c_str(), 1);
     program("xclip", "exit 0");
     const struct {
         const char* script_head;
@@ -262,6 +264,8 @@ TEST_F(HostTest, TextNoReaderOrAHangingOneOpenNothingAndNothingHangs) {
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("bin/xclip"));
         if (c.reader) program("xclip", c.reader);
+        // Without a stand-in, none at all: not one the machine may have.
+        setenv("PATH", c.reader ? (dir.file("bin") + ":" + saved_path).c_str() : dir.file("bin").c_str(), 1);
         const int64_t start = now_ms();
         // A double click, then a press and moves with the button held.
         play(session, "move " + centre(icon) + "\n" + double_click + "move " + centre(icon) +

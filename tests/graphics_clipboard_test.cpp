@@ -374,9 +374,11 @@ TEST_F(ClipboardReaderTest, WaylandReadsWithWlPaste) {
 
 TEST_F(ClipboardReaderTest, TextNothingNoReaderOrAHangingOneGiveNoPicture) {
     bool got = true;
-    // No reader on PATH at all.
+    // No reader on PATH at all (not even one the machine may have).
+    setenv("PATH", dir.file("bin").c_str(), 1);
     EXPECT_TRUE(pasted(&got).empty());
     EXPECT_FALSE(got);
+    setenv("PATH", (dir.file("bin") + ":" + saved_path).c_str(), 1);
     // Text: the reader has neither picture type.
     reader("xclip");
     hold("clip.txt", Bytes{'h', 'i'});
