@@ -156,8 +156,9 @@ struct Writer {
             else
                 key(random.chance(500) ? "tab" : "a");
             text += shift ? "shift off\n" : "alt off\n";
-        } else if (roll < 815) {
-            // The "File browser" button.
+        } else if (roll < 790) {
+            // The "File browser" button: seldom, since every browser reads
+            // its folders afresh and a pile of them slows every pass.
             click(random.in(58, 73), random.in(2, 17));
         } else if (roll < 835) {
             // A maximised window's close, maximise and minimise buttons.
