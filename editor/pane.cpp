@@ -192,7 +192,7 @@ void fill_strip_table(ToolbarEntry* table) {
     table[n++] = toolbar_icon_entry(picture_translucency, toggle_translucency, "Toggle translucency", toolbar_toggle);
     table[n++] = toolbar_icon_entry(picture_no_lighting, no_lighting, "No lighting");
     table[n++] = toolbar_icon_entry(picture_disco_lighting, disco_lighting, "Disco lighting =)");
-    table[n++] = toolbar_icon_entry(picture_specular_lighting, specular_lighting, "Specular lighting");
+    table[n++] = toolbar_icon_entry(picture_shiny_lighting, specular_lighting, "Specular lighting");
     table[n++] = toolbar_gap_entry();
     table[n++] = toolbar_icon_entry(picture_reset_view, reset_pane_view, "Reset view");
     table[n++] = toolbar_gap_entry();

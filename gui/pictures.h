@@ -124,7 +124,7 @@ extern Image* picture_wireframe_only;
 extern Image* picture_translucency;
 extern Image* picture_no_lighting;
 extern Image* picture_disco_lighting;
-extern Image* picture_specular_lighting;
+extern Image* picture_shiny_lighting;
 
 // --- Pointer shapes: their pictures and records ---------------------------
 // Each shape's image_link is its picture (pointer_shape_arrow draws

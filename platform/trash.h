@@ -1,5 +1,5 @@
-// The desktop's trash on a POSIX host, after the freedesktop.org trash
-// specification: a file is moved (renamed, never copied and removed) into
+// The desktop's trash on a POSIX host, laid out as freedesktop.org's
+// desktops share it: a file is moved (renamed, never copied and removed) into
 // the trash's "files" folder, and beside it an "info" folder gets a
 // NAME.trashinfo that records where the file came from and when, so that a
 // file manager can put it back.

@@ -51,7 +51,7 @@ const ExpectedSize expected_sizes[] = {
     {"animation_timed", 12, 12}, {"frame", 12, 12},
     {"corner_tab", 8, 8}, {"record_gif", 12, 12}, {"no_wireframe", 12, 12}, {"overlay_wireframe", 12, 12},
     {"wireframe_only", 12, 12}, {"translucency", 12, 12}, {"no_lighting", 12, 12}, {"disco_lighting", 12, 12},
-    {"specular_lighting", 12, 12},
+    {"shiny_lighting", 12, 12},
     {"pointer_arrow", 9, 12}, {"pointer_magnifier", 12, 12}, {"pointer_busy", 11, 15}, {"pointer_dropper", 12, 12},
     {"pointer_h_arrows", 13, 7}, {"pointer_v_arrows", 7, 13}, {"pointer_diag_down", 11, 11},
     {"pointer_diag_up", 11, 11}, {"pointer_four_way", 15, 15}, {"pointer_brush", 12, 12},

@@ -81,7 +81,7 @@ TEST_F(TrashTest, AFileMovesToTheHomeTrashWithItsInfo) {
     const time_t stamped = mktime(&when);
     EXPECT_GE(stamped, before - 1);
     EXPECT_LE(stamped, std::time(nullptr) + 1);
-    // The trash the specification describes is private to its user.
+    // A desktop's trash is private to its user.
     struct stat st;
     ASSERT_EQ(stat((trash + "/files").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
