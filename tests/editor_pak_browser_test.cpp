@@ -35,6 +35,7 @@
 #include "gui/window.h"
 #include "model/model.h"
 #include "platform/dos_files.h"
+#include "support/browser_screen.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
 #include "support/pak_builder.h"
@@ -44,138 +45,6 @@
 
 namespace {
 
-// Sets (or, with null, unsets) an environment variable for one test.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvOverride() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
-std::string str(int32_t v) { return std::to_string(v); }
-
-// A click that waits out the double-click time, so the next press starts
-// afresh.
-std::string click_at(int32_t x, int32_t y) {
-    return "move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 300";
-}
-
-void collect(GuiObject* obj, std::vector<GuiObject*>* out) {
-    out->push_back(obj);
-    for (GuiObject* c = obj->first_child; c; c = c->next_sibling) collect(c, out);
-}
-
-std::vector<Window*> windows_titled(const std::string& part) {
-    std::vector<Window*> found;
-    if (!desktop) return found;
-    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
-        if (o->on_event != window_event && !browser_of(o)) continue;
-        Window* w = reinterpret_cast<Window*>(o);
-        if (w->title_label && w->title_label->text &&
-            std::string(w->title_label->text).find(part) != std::string::npos)
-            found.push_back(w);
-    }
-    return found;
-}
-
-std::vector<BrowserWindow*> browsers() {
-    std::vector<BrowserWindow*> found;
-    if (!desktop) return found;
-    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
-        if (browser_of(o) == reinterpret_cast<BrowserWindow*>(o)) found.push_back(browser_of(o));
-    return found;
-}
-
-// The texts of the notices on the desktop ("TARN" windows), in order.
-std::vector<std::string> notice_texts() {
-    std::vector<std::string> texts;
-    for (Window* w : windows_titled("TARN")) {
-        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
-            const Label* label = reinterpret_cast<const Label*>(c);
-            if (c != w->title_bar && c->mouse_transparent && label->text) texts.push_back(label->text);
-        }
-    }
-    return texts;
-}
-
-// The button of a notice with the label, or null.
-Button* notice_button(const std::string& text) {
-    for (Window* w : windows_titled("TARN"))
-        for (GuiObject* c = w->base.first_child; c; c = c->next_sibling) {
-            Button* b = reinterpret_cast<Button*>(c);
-            if (c != w->title_bar && !c->mouse_transparent && b->label.text && text == b->label.text) return b;
-        }
-    return nullptr;
-}
-
-std::string centre_click(const GuiObject* obj) {
-    return click_at((obj->outer.x1 + obj->outer.x2) / 2, (obj->outer.y1 + obj->outer.y2) / 2);
-}
-
-TreeNode* node_with_path(TreeNode* node, const std::string& path) {
-    for (; node; node = node->next) {
-        if (node->data && path == static_cast<const char*>(node->data)) return node;
-        if (TreeNode* found = node_with_path(node->first_child, path)) return found;
-    }
-    return nullptr;
-}
-
-int32_t row_of(const TreeNode* node, int32_t* depth) {
-    int32_t row = 0;
-    *depth = 0;
-    for (const TreeNode* n = node; n->parent; n = n->parent) {
-        ++*depth;
-        row += 1;
-        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
-    }
-    return row;
-}
-
-// Scrolls the object's vertical bar so that the content line at y (from
-// the content top) is in view; returns its screen y.
-int32_t bring_into_view(GuiObject* obj, int32_t y, int32_t height) {
-    const int32_t view = obj->client.y2 - obj->client.y1 + 1;
-    if (obj->vscrollbar && (y < obj->scroll_y || y + height > obj->scroll_y + view))
-        scrollbar_step(reinterpret_cast<Scrollbar*>(obj->vscrollbar), y - view / 2 - obj->scroll_y);
-    return obj->client.y1 + y - obj->scroll_y;
-}
-
-// A press on the node's text (which selects it and fills the list).
-std::string click_node(TreeView* tree, const TreeNode* node) {
-    int32_t depth = 0;
-    const int32_t row = row_of(node, &depth);
-    const int32_t y = bring_into_view(&tree->base, row * font_height, font_height);
-    return click_at(tree->base.client.x1 + depth * tree_indent + tree_indent + 14, y + font_height / 2);
-}
-
-int32_t row_named(const FileList* list, const std::string& name) {
-    for (int32_t row = 0; row < list->list.count; ++row)
-        if (name == list->items[row].name) return row;
-    return -1;
-}
-
-// The screen point in the middle of a row's text.
-void row_point(FileList* list, int32_t row, int32_t* x, int32_t* y) {
-    GuiObject* obj = &list->list.base;
-    *y = bring_into_view(obj, row * listbox_row_height, listbox_row_height) + listbox_row_height / 2;
-    *x = obj->client.x1 + 20;
-}
 
 std::string click_button(BrowserWindow* browser, int32_t index) {
     return centre_click(&browser->toolbar->buttons[index]->label.base);
