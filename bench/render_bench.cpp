@@ -3,10 +3,12 @@
 //
 // - BM_DrawPane: one 1024 × 768 pane in each lighting mode, solid and
 //   translucent, as a new pane shows the model (near 0) and with the eye at
-//   a third of that distance (near 1). Its counters give the stretches and
-//   pixels the fillers wrote, and the time of the reference loop below over
-//   the same stretches with the pane's time divided by it (x_reference):
-//   how far the whole drawing is from the per-pixel work alone.
+//   a third of that distance (near 1), on one thread (bands 0) and shared
+//   out in bands of rows among the worker threads as draw_pane does (bands
+//   1). Its counters give the stretches and pixels the fillers wrote, and
+//   the time of the reference loop below over the same stretches with the
+//   pane's time divided by it (x_reference): how far the whole drawing is
+//   from the per-pixel work alone on one core.
 // - BM_ReferenceLoop: the per-pixel work alone, exactly as the fillers do
 //   it, over the stretches the pane's drawing writes, recorded beforehand:
 //   what this machine needs for those pixels at the least.
@@ -191,12 +193,14 @@ void BM_DrawPane(benchmark::State& state) {
         state.SkipWithError(p.failure);
         return;
     }
+    draw_pane_bands = state.range(3) ? -1 : 1;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         p.pane.redraw_state = pane_draw;
         draw_pane(&p.pane);
         benchmark::ClobberMemory();
     }
+    draw_pane_bands = -1;
     const double pane_ns =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         double(state.iterations());
@@ -212,8 +216,9 @@ void BM_DrawPane(benchmark::State& state) {
     rate_counters(state, int64_t(pane_width) * pane_height);
 }
 BENCHMARK(BM_DrawPane)
-    ->ArgNames({"lighting", "translucent", "near"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}});
+    ->ArgNames({"lighting", "translucent", "near", "bands"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}})
+    ->UseRealTime();
 
 // The reference loop alone, over the stretches of the same panes.
 void BM_ReferenceLoop(benchmark::State& state) {
@@ -246,9 +251,9 @@ BENCHMARK(BM_ReferenceLoop)
 // frame smoothing on, and the program clock moves 17 ms a pass (60 passes a
 // second), so every pass blends new vertices, projects all four panes and
 // draws them. Arguments: near (the eye at a third of the new pane's
-// distance in every pane), at_once (draw_panes, the panes' triangles drawn
-// on worker threads at the same time, instead of draw_pane for each in
-// turn).
+// distance in every pane), threads (0: draw_pane for each in turn on one
+// thread; 1: draw_panes, the panes' triangles drawn on worker threads at
+// the same time; 2: draw_pane for each in turn, each shared out in bands).
 void BM_FourPanePass(benchmark::State& state) {
     RenderSetup& s = setup();
     const char* failure = nullptr;
@@ -273,6 +278,7 @@ void BM_FourPanePass(benchmark::State& state) {
         }
         order[i] = &panes[i];
     }
+    draw_pane_bands = state.range(1) == 2 ? -1 : 1;
     frame_smoothing = 1;
     int32_t now = 100000;
     clock_set_ms(now);
@@ -282,19 +288,20 @@ void BM_FourPanePass(benchmark::State& state) {
         clock_set_ms(now);
         animation_tick(model);
         project_model_panes(model, order, 4);
-        if (state.range(1)) draw_panes(order, 4);
+        if (state.range(1) == 1) draw_panes(order, 4);
         else
             for (Pane& pane : panes) draw_pane(&pane);
         benchmark::ClobberMemory();
     }
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["workers"] = double(state.range(1) ? worker_count() : 0);
+    draw_pane_bands = -1;
     for (Pane& pane : panes) pane_release(&pane);
     destroy_model(model);
     select_image_target(s.buffer);
     mem_free(screen);
 }
-BENCHMARK(BM_FourPanePass)->ArgNames({"near", "at_once"})->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime();
+BENCHMARK(BM_FourPanePass)->ArgNames({"near", "threads"})->ArgsProduct({{0, 1}, {0, 1, 2}})->UseRealTime();
 
 // The same pane cleared with fill_rect: what one pass over its memory costs.
 void BM_FillRectPane(benchmark::State& state) {

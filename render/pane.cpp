@@ -10,6 +10,8 @@
 #include "render/view_transform.h"
 #include "render/worker_pool.h"
 
+int32_t draw_pane_bands = -1;
+
 void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
     std::memset(pane, 0, sizeof *pane);
     pane->rect = {x1, y1, x2, y2};
@@ -94,11 +96,17 @@ struct PendingPane {
 };
 std::vector<PendingPane>* pending_panes = nullptr;
 
-void draw_pane_triangles(const Pane* pane, const RasterTarget& target) {
+// In bands on the worker threads when `bands` is above 1.
+void draw_pane_triangles(const Pane* pane, const RasterTarget& target, int32_t bands) {
     const Model* model = pane->model;
     if (!model || !pane->screen_vertices || !pane->triangle_order) return;
-    draw_triangles_into(target, model, pane->screen_vertices, pane->triangle_order, pane->show_solid,
-                        pane->show_wireframe, pane->show_vertex_markers, pane->translucent, pane->lighting_mode);
+    if (bands > 1)
+        draw_triangles_in_bands(target, bands, model, pane->screen_vertices, pane->triangle_order, pane->show_solid,
+                                pane->show_wireframe, pane->show_vertex_markers, pane->translucent,
+                                pane->lighting_mode);
+    else
+        draw_triangles_into(target, model, pane->screen_vertices, pane->triangle_order, pane->show_solid,
+                            pane->show_wireframe, pane->show_vertex_markers, pane->translucent, pane->lighting_mode);
 }
 
 // What follows the triangles: the picture kept on the second paint, the
@@ -114,7 +122,7 @@ void finish_pane(Pane* pane) {
 
 void draw_pending(void* context, int32_t index) {
     const PendingPane& p = (*static_cast<std::vector<PendingPane>*>(context))[size_t(index)];
-    if (p.drawable) draw_pane_triangles(p.pane, p.target);
+    if (p.drawable) draw_pane_triangles(p.pane, p.target, 1);
 }
 
 bool overlap(const Rect& a, const Rect& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
@@ -147,7 +155,7 @@ void draw_pane(Pane* pane) {
     if (pending_panes) {
         pending_panes->push_back({pane, target, drawable});
     } else {
-        if (drawable) draw_pane_triangles(pane, target);
+        if (drawable) draw_pane_triangles(pane, target, draw_pane_bands < 0 ? shared_band_count(target) : draw_pane_bands);
         finish_pane(pane);
     }
     restore_clip(saved);

@@ -92,6 +92,11 @@ void pane_release(Pane* pane);
 // paint after a projection. The clip is as it was afterwards. Draws
 // nothing while the pane is busy.
 void draw_pane(Pane* pane);
+// How draw_pane shares a pane's drawing out in bands of rows among the
+// worker threads (render/rasterizer.h), the same pixels in every case: -1
+// as many as pay on this machine (shared_band_count), 0 or 1 none (the
+// calling thread draws it alone), more that many.
+extern int32_t draw_pane_bands;
 // Paints several panes just as draw_pane paints each of them in turn, but
 // draws the triangles of those that need drawing at the same time, on the
 // worker threads of render/worker_pool.h, when the shown panes do not

@@ -11,6 +11,7 @@
 #include "graphics/draw.h"
 #include "render/lighting.h"
 #include "render/pane.h"
+#include "render/worker_pool.h"
 
 namespace {
 
@@ -89,16 +90,20 @@ bool triangle_faces_eye(const ModelVertex& c1, const ModelVertex& c2, const Mode
 // taken from the drawing context once per call.
 namespace {
 
+// A drawing may be shared out in bands of rows: `clip` is the part this
+// drawing writes, `lines` the clip the edges are cut against, so that an
+// edge is the same line in every band (cutting a line moves its pixels).
 struct Canvas {
     uint8_t* pixels;
     int64_t stride;
     Rect clip;
+    Rect lines;
 };
 
 bool current_canvas(Canvas* canvas) {
     const DrawContext& dc = draw_context;
     if (dc.clip_is_empty || !dc.target_pixels) return false;
-    *canvas = {dc.target_pixels, dc.target_width, dc.clip};
+    *canvas = {dc.target_pixels, dc.target_width, dc.clip, dc.clip};
     return true;
 }
 
@@ -738,12 +743,13 @@ int64_t clip_shift(int64_t part, int64_t whole, int64_t distance) {
 }
 
 void plot(const Canvas& canvas, Coverage* coverage, int64_t x, int64_t y, uint8_t colour) {
+    if (y < canvas.clip.y1 || y > canvas.clip.y2 || x < canvas.clip.x1 || x > canvas.clip.x2) return;
     if (!coverage || coverage->claim_pixel(x, y)) canvas.pixels[y * canvas.stride + x] = colour;
 }
 
 void edge_line(const Canvas& canvas, Coverage* coverage, int64_t xa, int64_t ya, int64_t xb, int64_t yb,
                uint8_t colour) {
-    const Rect& c = canvas.clip;
+    const Rect& c = canvas.lines;
     if (xa > xb) {
         std::swap(xa, xb);
         std::swap(ya, yb);
@@ -922,26 +928,131 @@ void draw_walk(const Model* model, const ModelVertex* sv, const TriangleOrderEnt
 
 } // namespace
 
-void draw_triangles_into(const RasterTarget& target, const Model* model, const ModelVertex* sv,
-                         const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
-                         uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
-    if (!sv || !order || !target.pixels || target.clip.x1 > target.clip.x2 || target.clip.y1 > target.clip.y2) return;
-    const Canvas canvas{target.pixels, target.row_length, target.clip};
-    const FillKind kind = fill_kind(lighting_mode, translucent);
+namespace {
+
+struct DrawRequest {
+    const Model* model;
+    const ModelVertex* sv;
+    const TriangleOrderEntry* order;
+    uint8_t show_solid, show_wireframe, show_vertex_markers, translucent, lighting_mode;
+};
+
+void draw_on_canvas(const Canvas& canvas, const DrawRequest& r) {
+    const FillKind kind = fill_kind(r.lighting_mode, r.translucent);
     const Light light = kind == FillKind::specular || kind == FillKind::specular_translucent ? Light::specular
                         : kind == FillKind::disco                                            ? Light::disco
                                                                                              : Light::plain;
     const bool blended = kind == FillKind::specular_translucent || kind == FillKind::plain_translucent;
     FillTables f{};
-    Switches on{show_solid != 0, show_wireframe != 0, show_vertex_markers != 0};
-    if (on.fill && !fill_tables(model, light, blended, &f)) on.fill = false;
+    Switches on{r.show_solid != 0, r.show_wireframe != 0, r.show_vertex_markers != 0};
+    if (on.fill && !fill_tables(r.model, light, blended, &f)) on.fill = false;
+    const Model* model = r.model;
     switch (kind) {
-    case FillKind::plain: draw_walk<Light::plain, false>(model, sv, order, on, f, canvas); break;
-    case FillKind::plain_translucent: draw_walk<Light::plain, true>(model, sv, order, on, f, canvas); break;
-    case FillKind::specular: draw_walk<Light::specular, false>(model, sv, order, on, f, canvas); break;
-    case FillKind::specular_translucent: draw_walk<Light::specular, true>(model, sv, order, on, f, canvas); break;
-    case FillKind::disco: draw_walk<Light::disco, false>(model, sv, order, on, f, canvas); break;
+    case FillKind::plain: draw_walk<Light::plain, false>(model, r.sv, r.order, on, f, canvas); break;
+    case FillKind::plain_translucent: draw_walk<Light::plain, true>(model, r.sv, r.order, on, f, canvas); break;
+    case FillKind::specular: draw_walk<Light::specular, false>(model, r.sv, r.order, on, f, canvas); break;
+    case FillKind::specular_translucent: draw_walk<Light::specular, true>(model, r.sv, r.order, on, f, canvas); break;
+    case FillKind::disco: draw_walk<Light::disco, false>(model, r.sv, r.order, on, f, canvas); break;
     }
+}
+
+bool drawable(const RasterTarget& target, const DrawRequest& r) {
+    return r.sv && r.order && target.pixels && target.clip.x1 <= target.clip.x2 && target.clip.y1 <= target.clip.y2;
+}
+
+// The bands of a shared drawing: band i has the rows first_row[i] to
+// first_row[i + 1] - 1.
+constexpr int32_t most_bands = 64;
+struct BandedDrawing {
+    RasterTarget target;
+    DrawRequest request;
+    int32_t first_row[most_bands + 1];
+};
+
+void draw_band(void* context, int32_t index) {
+    const BandedDrawing& d = *static_cast<const BandedDrawing*>(context);
+    Canvas canvas{d.target.pixels, d.target.row_length, d.target.clip, d.target.clip};
+    canvas.clip.y1 = d.first_row[index];
+    canvas.clip.y2 = d.first_row[index + 1] - 1;
+    if (canvas.clip.y1 <= canvas.clip.y2) draw_on_canvas(canvas, d.request);
+}
+
+// Cuts the clip's rows into bands of about equal work: a row costs one unit
+// and one more for every triangle whose rows reach it (most of a drawing's
+// time goes to the rows of its triangles, and a model seldom fills a pane
+// evenly from top to bottom).
+void cut_bands(BandedDrawing* d, int32_t bands) {
+    const Rect& clip = d->target.clip;
+    const DrawRequest& r = d->request;
+    const int64_t rows = int64_t(clip.y2) - clip.y1 + 1;
+    std::vector<int64_t> work(size_t(rows) + 1, 0);
+    for (int32_t k = 0; k < r.model->header.num_tris; ++k) {
+        const int32_t t = r.order[k].triangle;
+        if (!valid_triangle(r.model, t)) continue;
+        const int32_t* v = r.model->triangles[t].vertices;
+        int64_t top = r.sv[v[0]].y, bottom = top;
+        for (int c = 1; c < 3; ++c) {
+            const int64_t y = r.sv[v[c]].y;
+            if (y < top) top = y;
+            if (y > bottom) bottom = y;
+        }
+        if (bottom < clip.y1 || top > clip.y2) continue;
+        if (top < clip.y1) top = clip.y1;
+        if (bottom > clip.y2) bottom = clip.y2;
+        ++work[size_t(top - clip.y1)];
+        --work[size_t(bottom - clip.y1 + 1)];
+    }
+    int64_t spanning = 0, total = 0;
+    for (int64_t y = 0; y < rows; ++y) {
+        spanning += work[size_t(y)];
+        work[size_t(y)] = total;
+        total += spanning + 1;
+    }
+    work[size_t(rows)] = total;
+    // Band i starts at the first row whose work before it reaches i / bands
+    // of the whole.
+    int64_t y = 0;
+    d->first_row[0] = clip.y1;
+    for (int32_t i = 1; i < bands; ++i) {
+        const int64_t share = total * i / bands;
+        while (y < rows && work[size_t(y)] < share) ++y;
+        d->first_row[i] = int32_t(clip.y1 + y);
+    }
+    d->first_row[bands] = int32_t(clip.y1 + rows);
+}
+
+} // namespace
+
+void draw_triangles_into(const RasterTarget& target, const Model* model, const ModelVertex* sv,
+                         const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                         uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
+    const DrawRequest request{model, sv, order, show_solid, show_wireframe, show_vertex_markers, translucent, lighting_mode};
+    if (!drawable(target, request)) return;
+    draw_on_canvas(Canvas{target.pixels, target.row_length, target.clip, target.clip}, request);
+}
+
+void draw_triangles_in_bands(const RasterTarget& target, int32_t bands, const Model* model, const ModelVertex* sv,
+                             const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
+                             uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode) {
+    const DrawRequest request{model, sv, order, show_solid, show_wireframe, show_vertex_markers, translucent, lighting_mode};
+    if (!drawable(target, request)) return;
+    const int64_t rows = int64_t(target.clip.y2) - target.clip.y1 + 1;
+    if (bands > rows) bands = int32_t(rows);
+    if (bands > most_bands) bands = most_bands;
+    if (bands <= 1) {
+        draw_on_canvas(Canvas{target.pixels, target.row_length, target.clip, target.clip}, request);
+        return;
+    }
+    BandedDrawing drawing{target, request, {}};
+    cut_bands(&drawing, bands);
+    run_jobs(draw_band, &drawing, bands);
+}
+
+int32_t shared_band_count(const RasterTarget& target) {
+    const int32_t threads = worker_count() + 1;
+    const int64_t rows = int64_t(target.clip.y2) - target.clip.y1 + 1;
+    if (threads < 2 || rows < 2 * raster_band_rows) return 1;
+    return int32_t(rows / raster_band_rows < threads ? rows / raster_band_rows : threads);
 }
 
 bool current_raster_target(RasterTarget* target) {

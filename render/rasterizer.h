@@ -64,6 +64,20 @@ void draw_triangles_into(const RasterTarget& target, const Model* model, const M
                          const TriangleOrderEntry* order, uint8_t show_solid, uint8_t show_wireframe,
                          uint8_t show_vertex_markers, uint8_t translucent, uint8_t lighting_mode);
 
+// draw_triangles_into with the clip's rows cut into `bands` bands of equal
+// height, drawn at the same time on the worker threads of
+// render/worker_pool.h: the same pixels, each band writing only its rows.
+// Call it from one thread, never from a job of run_jobs.
+void draw_triangles_in_bands(const RasterTarget& target, int32_t bands, const Model* model,
+                             const ModelVertex* screen_vertices, const TriangleOrderEntry* order, uint8_t show_solid,
+                             uint8_t show_wireframe, uint8_t show_vertex_markers, uint8_t translucent,
+                             uint8_t lighting_mode);
+// The bands worth cutting a drawing into on this machine: 1 without worker
+// threads or for fewer than 2 × raster_band_rows rows, else bands of at
+// least raster_band_rows rows, up to twice the number of threads.
+constexpr int64_t raster_band_rows = 64;
+int32_t shared_band_count(const RasterTarget& target);
+
 // One stretch of pixels a filler writes: count pixels from (x, y)
 // rightwards, with the attributes of the first pixel and their steps to the
 // right (s, t 16.16 skin coordinates; u, v 8.8 in their low 16 bits: the

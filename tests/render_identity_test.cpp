@@ -182,7 +182,13 @@ protected:
         std::vector<TriangleOrderEntry> reference_order(pane.triangle_order,
                                                         pane.triangle_order + model->header.num_tris);
         int failures = 0;
+        // The drawing shared out in bands of rows (as many as this machine
+        // allows, none, and counts that cut the rows unevenly) must give the
+        // same pixels: the cycle of counts moves on with every drawing.
+        static const int32_t band_counts[] = {-1, 1, 2, 5, 13};
+        static size_t drawings = 0;
         for (const Switches& s : switches) {
+            draw_pane_bands = band_counts[drawings++ % std::size(band_counts)];
             pane.show_solid = s.solid;
             pane.show_wireframe = s.wireframe;
             pane.show_vertex_markers = s.markers;
@@ -207,11 +213,12 @@ protected:
                         first = i;
                         ++differ;
                     }
-                ADD_FAILURE() << name << ", " << describe(view, s) << ": " << differ << " pixels differ, first at ("
+                ADD_FAILURE() << name << ", " << describe(view, s) << ", bands " << draw_pane_bands << ": " << differ << " pixels differ, first at ("
                               << first % target_width << ", " << first / target_width << "): "
                               << int(drawn[first]) << " instead of " << int(expected[first]);
             }
         }
+        draw_pane_bands = -1;
         pane_release(&pane);
         return failures;
     }
