@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "render/rasterizer.h"
 #include "render/sine_table.h"
+#include "render/worker_pool.h"
 
 int32_t view_matrix[9];
 
@@ -117,14 +118,19 @@ FixedVector rotated_from_view(uint8_t view_kind, FixedVector v) {
 // ---------------------------------------------------------------------------
 // project_pane: the sums are formed in 64 bits so that a large pan or
 // distance cannot wrap a vertex from behind the eye to in front of it.
-void project_pane(Pane* pane) {
-    Model* model = pane->model;
-    if (!model || !pane->screen_vertices) return;
-    if (model->needs_transform) {
-        model->needs_transform = 0;
-        build_view_matrix(model->roll, model->pitch, model->yaw);
-        rotate_vertices(model->shown_vertices, model->blend_vertices, model->header.num_verts);
-    }
+namespace {
+
+void rotate_if_asked(Model* model) {
+    if (!model->needs_transform) return;
+    model->needs_transform = 0;
+    build_view_matrix(model->roll, model->pitch, model->yaw);
+    rotate_vertices(model->shown_vertices, model->blend_vertices, model->header.num_verts);
+}
+
+// The screen vertices and drawing order of a pane from its model's rotated
+// vertices: reads the model, writes only the pane's own arrays.
+void project_rotated(Pane* pane) {
+    const Model* model = pane->model;
     const int64_t cx = (int64_t(pane->rect.x1) + pane->rect.x2) / 2;
     const int64_t cy = (int64_t(pane->rect.y1) + pane->rect.y2) / 2;
     const bool tall = tall_pixels();
@@ -152,6 +158,25 @@ void project_pane(Pane* pane) {
         screen[i] = out;
     }
     order_triangles(model, screen, pane->triangle_order);
+}
+
+bool projectable(const Pane* pane) { return pane && pane->model && pane->screen_vertices; }
+
+void project_job(void* context, int32_t index) {
+    Pane* pane = static_cast<Pane* const*>(context)[index];
+    if (projectable(pane)) project_rotated(pane);
+}
+
+// Below this many vertices a pane is projected sooner than a worker
+// thread wakes.
+constexpr int32_t vertices_worth_sharing = 512;
+
+} // namespace
+
+void project_pane(Pane* pane) {
+    if (!projectable(pane)) return;
+    rotate_if_asked(pane->model);
+    project_rotated(pane);
     pane->redraw_state = pane_draw;
     if (pane->repaint) pane->repaint(pane);
 }
@@ -220,8 +245,27 @@ void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons) {
 }
 
 // ---------------------------------------------------------------------------
+// Every pane reads the rotated vertices and writes only its own arrays, so
+// the panes of a large model are projected on the worker threads at the
+// same time; the repaints they ask for follow on this thread, in order.
 void project_model_panes(Model* model, Pane* const* panes, int32_t count) {
     if (!model || !model->needs_transform) return;
+    int32_t shared = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (panes[i]) project_pane(panes[i]);
+        if (projectable(panes[i])) {
+            rotate_if_asked(panes[i]->model);
+            if (panes[i]->model->header.num_verts >= vertices_worth_sharing) ++shared;
+        }
+    if (shared >= 2) {
+        run_jobs(project_job, const_cast<Pane**>(panes), count);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            if (projectable(panes[i])) project_rotated(panes[i]);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        Pane* pane = panes[i];
+        if (!projectable(pane)) continue;
+        pane->redraw_state = pane_draw;
+        if (pane->repaint) pane->repaint(pane);
+    }
 }

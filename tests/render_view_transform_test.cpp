@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "devices/video.h"
 #include "files/settings.h"
@@ -327,6 +328,70 @@ TEST_F(ViewTransformTest, PanesOfAModelShareOneRotationPerChange) {
     project_model_panes(model, list, 2);
     EXPECT_EQ(repaints, 2);
     EXPECT_EQ(main_pane->redraw_state, pane_show_kept_picture);
+}
+
+// The panes of a large model are projected on the worker threads at the
+// same time: the screen vertices, the drawing orders and the repaints (in
+// the panes' order, each after all the projections) are those of projecting
+// the panes one by one.
+TEST_F(ViewTransformTest, PanesOfALargeModelProjectedTogetherAsInTurn) {
+    RenderModelShape shape;
+    shape.vertex_count = 2000;
+    shape.triangles.clear();
+    for (int32_t i = 0; i + 2 < shape.vertex_count; i += 3) shape.triangles.push_back({1, i, i + 1, (i * 7 + 2) % 2000});
+    shape.bounding_radius = 40.0f;
+    model = make_render_model(shape);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t(seed >> 8) % (80 * unit) - 40 * unit;
+    };
+    for (int32_t i = 0; i < shape.vertex_count; ++i) {
+        ModelVertex& v = model->shown_vertices[i];
+        v.x = next();
+        v.y = next();
+        v.z = next();
+    }
+    const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
+    const Rect rects[4] = {{0, 0, 317, 237}, {322, 0, 639, 237}, {0, 242, 317, 479}, {322, 242, 639, 479}};
+    Pane* together[4];
+    Pane* in_turn[4];
+    for (int i = 0; i < 4; ++i) {
+        for (Pane** list : {together, in_turn}) {
+            panes.emplace_back();
+            pane_init(&panes.back(), rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
+            list[i] = &panes.back();
+        }
+        // A near view in one pane: vertices behind the eye too.
+        if (i == 3) together[i]->view_distance = in_turn[i]->view_distance = 10 * unit;
+    }
+    static std::vector<Pane*> repainted;
+    repainted.clear();
+    for (int i = 0; i < 4; ++i) together[i]->repaint = in_turn[i]->repaint = [](Pane* p) { repainted.push_back(p); };
+
+    for (int turn = 0; turn < 3; ++turn) {
+        model->yaw += 300;
+        model->pitch += 77;
+        model->needs_transform = 1;
+        repainted.clear();
+        project_model_panes(model, together, 4);
+        EXPECT_EQ(repainted, std::vector<Pane*>(together, together + 4));
+        for (Pane* p : in_turn) {
+            model->needs_transform = 1;
+            project_pane(p);
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(std::memcmp(together[i]->screen_vertices, in_turn[i]->screen_vertices,
+                                  sizeof(ModelVertex) * size_t(shape.vertex_count)),
+                      0)
+                << "pane " << i << ", turn " << turn;
+            EXPECT_EQ(std::memcmp(together[i]->triangle_order, in_turn[i]->triangle_order,
+                                  sizeof(TriangleOrderEntry) * shape.triangles.size()),
+                      0)
+                << "pane " << i << ", turn " << turn;
+            EXPECT_EQ(together[i]->redraw_state, pane_draw);
+        }
+    }
 }
 
 } // namespace
