@@ -3,6 +3,7 @@
 #include "editor/pane.h"
 
 #include <climits>
+#include <vector>
 
 #include "core/memory.h"
 #include "devices/keyboard_mouse.h"
@@ -56,6 +57,105 @@ void pane_follow_object(Pane* pane) {
     pane->repaint = nullptr;
     pane_project_alone(pane);
     pane->repaint = repaint;
+}
+
+// ---------------------------------------------------------------------------
+// Repaints carried out together. refresh_object(pane) takes away what floats
+// above the pane, draws the pane (its paint, then its children: the corner
+// tab and the strip) and puts back what floats above it, every step clipped
+// to the pane and to its ancestors' client areas. The steps of panes that
+// lie apart touch only their own pixels, and the pane's paint draws no
+// moving plasma, so all panes may be uncovered first, painted together and
+// covered again afterwards; only each pane's children and what floats above
+// it (which may draw moving plasma, whose dithering carries from one picture
+// to the next) are kept in their order, pane by pane.
+
+namespace {
+
+bool empty_rect(const Rect& r) { return r.x1 > r.x2 || r.y1 > r.y2; }
+
+bool apart(const Rect& a, const Rect& b) {
+    return empty_rect(a) || empty_rect(b) || a.x2 < b.x1 || b.x2 < a.x1 || a.y2 < b.y1 || b.y2 < a.y1;
+}
+
+// Children of one parent that draw nothing but their paint and children
+// (no save-under, no background), apart from one another.
+bool siblings_apart(Pane* const* panes, int32_t count) {
+    const GuiObject* parent = panes[0]->base.parent;
+    for (int32_t i = 0; i < count; ++i) {
+        const GuiObject* obj = &panes[i]->base;
+        if (obj->parent != parent || obj->save_under || obj->colour != 255 || obj->border != 0) return false;
+        for (int32_t j = 0; j < i; ++j)
+            if (!apart(obj->outer, panes[j]->base.outer)) return false;
+    }
+    return parent != nullptr;
+}
+
+// Panes whose repaint may be carried out together: repainted the usual way,
+// and siblings apart.
+bool may_repaint_together(Pane* const* panes, int32_t count) {
+    if (count < 2) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (panes[i]->repaint != refresh_pane) return false;
+    return siblings_apart(panes, count);
+}
+
+// Whether draw_pane draws the pane afresh rather than from its kept picture
+// (or, with none kept yet, not at all).
+bool needs_drawing(const Pane* pane) {
+    const Image* kept = pane->cached_view;
+    const Rect& c = pane->base.client;
+    return pane->redraw_state != pane_show_kept_picture ||
+           (kept && (kept->width != c.x2 - c.x1 + 1 || kept->height != c.y2 - c.y1 + 1));
+}
+
+// Within the clip of the panes' ancestors: whether draw_object paints the
+// pane, and whether that paint draws its triangles afresh.
+bool painted(const Pane* pane) { return !pane->base.hidden && !outside_clip(pane->base.outer); }
+bool drawn_afresh(const Pane* pane) {
+    const Rect& c = pane->base.client;
+    return painted(pane) && !pane->busy && c.x2 > c.x1 && c.y2 > c.y1 && needs_drawing(pane);
+}
+
+} // namespace
+
+int32_t pane_repaint_together(Pane* const* panes, int32_t count) {
+    if (!may_repaint_together(panes, count)) {
+        for (int32_t i = 0; i < count; ++i)
+            if (panes[i]->repaint) panes[i]->repaint(panes[i]);
+        return 0;
+    }
+    // Nothing of a pane without a shown chain of ancestors is drawn.
+    if (!ancestors_shown(&panes[0]->base)) return 0;
+    clip_push_ancestors(&panes[0]->base);
+    std::vector<uint8_t> shown(size_t(count), 0);
+    std::vector<Pane*> drawn;
+    int32_t afresh = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!painted(panes[i])) continue;
+        shown[size_t(i)] = 1;
+        drawn.push_back(panes[i]);
+        if (drawn_afresh(panes[i])) ++afresh;
+    }
+    if (afresh < 2) {
+        clip_pop();
+        for (int32_t i = 0; i < count; ++i) refresh_pane(panes[i]);
+        return 0;
+    }
+    for (int32_t i = 0; i < count; ++i) hide_above(&panes[i]->base);
+    for (Pane* pane : drawn) pane_follow_object(pane);
+    draw_panes(drawn.data(), int32_t(drawn.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        GuiObject* obj = &panes[i]->base;
+        if (shown[size_t(i)]) {
+            clip_push_client(obj);
+            for (GuiObject* c = obj->first_child; c; c = c->next_sibling) draw_object(c);
+            clip_pop();
+        }
+        redraw_above(obj);
+    }
+    clip_pop();
+    return afresh;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,3 +65,12 @@ void pane_follow_object(Pane* pane);
 // project_pane without taking needs_transform away from the model's other
 // panes.
 void pane_project_alone(Pane* pane);
+
+// Carries out the repaints the panes asked for (their `repaint`), as if each
+// were carried out in turn in the order given, but when two or more of them
+// are shown side by side in one parent and repaint themselves the usual way
+// (refresh_object), draws their triangles at the same time (draw_panes):
+// what floats above each pane is taken away, the panes are drawn, and it is
+// put back. Returns how many panes were drawn afresh so; 0 when they were
+// repainted in turn.
+int32_t pane_repaint_together(Pane* const* panes, int32_t count);

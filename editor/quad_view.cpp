@@ -11,6 +11,9 @@
 #include "render/animation.h"
 #include "render/view_transform.h"
 
+uint8_t quad_view_draw_together = 1;
+int32_t quad_view_panes_drawn_together = 0;
+
 namespace {
 
 QuadView* view_of(GuiObject* obj) { return reinterpret_cast<QuadView*>(obj); }
@@ -55,6 +58,37 @@ void repaint_dividers(QuadView* view) {
     redraw_above(obj);
 }
 
+// The panes that asked for a repaint while the view projected them, in the
+// order they asked.
+Pane* asking_panes[quad_pane_count];
+int32_t asking_count = 0;
+
+void note_repaint(Pane* pane) {
+    if (asking_count < quad_pane_count) asking_panes[asking_count++] = pane;
+}
+
+// Projects every pane; the repaints they ask for meanwhile are noted and
+// carried out afterwards, together where they can be.
+void project_panes(QuadView* view) {
+    Model* model = view->model;
+    if (!quad_view_draw_together) {
+        project_model_panes(model, view->panes, quad_pane_count);
+        return;
+    }
+    void (*repaints[quad_pane_count])(Pane*);
+    for (int32_t i = 0; i < quad_pane_count; ++i) {
+        Pane* pane = view->panes[i];
+        repaints[i] = pane->repaint;
+        if (pane->repaint) pane->repaint = note_repaint;
+    }
+    asking_count = 0;
+    project_model_panes(model, view->panes, quad_pane_count);
+    for (int32_t i = 0; i < quad_pane_count; ++i) view->panes[i]->repaint = repaints[i];
+    const int32_t asked = asking_count;
+    asking_count = 0;
+    quad_view_panes_drawn_together += pane_repaint_together(asking_panes, asked);
+}
+
 // Every pass: the animation step, then, when the model or a view changed,
 // every pane projected (hidden ones too) with the main pane first, which
 // rotates the model once for all four.
@@ -65,7 +99,7 @@ GuiObject* quad_view_update(GuiObject* obj) {
     animation_tick(model);
     if (model->needs_transform) {
         for (Pane* pane : view->panes) pane_follow_object(pane);
-        project_model_panes(model, view->panes, quad_pane_count);
+        project_panes(view);
     }
     return obj;
 }

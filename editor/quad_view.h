@@ -32,6 +32,13 @@ enum : int32_t {
 // The gap between neighbouring panes.
 constexpr int32_t quad_divider_width = 4;
 
+// 1 (the default): two or more panes that a pass projects are drawn
+// together, the same pixels sooner (pane_repaint_together). 0: one by one,
+// each by its own repaint. The count adds up the panes drawn together so
+// far.
+extern uint8_t quad_view_draw_together;
+extern int32_t quad_view_panes_drawn_together;
+
 struct QuadView {
     GuiObject base;
     int32_t divider;  // during divider dragging, quad_divider_*

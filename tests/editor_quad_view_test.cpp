@@ -1,17 +1,30 @@
 // The QuadView on headless screens: the four panes' places at creation,
 // with one pane or four, after "One pane", "Four panes" and resizing; the
-// dividers' pointer shapes, painting and dragging, with their limits.
+// dividers' pointer shapes, painting and dragging, with their limits; and
+// the panes of a pass drawn together leaving every screen as drawing them
+// one by one does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/memory.h"
 #include "devices/keyboard_mouse.h"
+#include "devices/timer.h"
+#include "devices/video.h"
+#include "editor/model_window.h"
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "graphics/colour_tables.h"
+#include "graphics/draw.h"
+#include "gui/gui_step.h"
 #include "gui/pictures.h"
+#include "gui/window.h"
+#include "platform/input_backend.h"
 #include "support/pane_screen.h"
 
 namespace {
@@ -197,6 +210,283 @@ TEST_F(QuadViewTest, AViewWithoutAModelTakesGesturesQuietly) {
                  "wheel 3\nmove 14 14\nwait 2000\ndrag 320 240 300 200\npass 1\n");
     EXPECT_EQ(text_of(view->panes[quad_top_left]->base.client), "(11, 11)-(297, 197)");
     EXPECT_EQ(session.pixel(100, 100), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The panes a pass projects are drawn together (quad_view_draw_together);
+// every screen must be the one that drawing them one by one gives. Each
+// scene is played twice from the same start, each way once, and the screens
+// after every pass are compared.
+
+// A step of a scene: what it does to the window before its script, and the
+// script (played pass by pass).
+using SceneStep = std::function<std::string(ModelWindow*)>;
+
+struct Scene {
+    const char* name;
+    int32_t vidmode;
+    uint8_t moving_plasma;
+    std::vector<SceneStep> steps;
+    bool drawn_together; // the together path must run (or, when false, never)
+};
+
+struct PlayedScene {
+    std::vector<std::vector<uint8_t>> screens;
+    std::vector<std::string> redraw_states; // the panes' after every pass: a pane painted twice shows here
+    int32_t width = 0;
+    int32_t drawn_together = 0;
+};
+
+bool apart_rects(const Rect& a, const Rect& b) { return a.x2 < b.x1 || b.x2 < a.x1 || a.y2 < b.y1 || b.y2 < a.y1; }
+
+std::string centre_of(const GuiObject* obj) {
+    const Rect& r = obj->outer;
+    return std::to_string((r.x1 + r.x2) / 2) + " " + std::to_string((r.y1 + r.y2) / 2);
+}
+std::string over(const GuiObject* obj) { return "move " + centre_of(obj) + "\n"; }
+const GuiObject* pane_in(const ModelWindow* w, int32_t which) { return &w->quad_view->panes[which]->base; }
+// A spot inside a pane, as fractions of its client area.
+std::string spot(const ModelWindow* w, int32_t which, int32_t per_x, int32_t per_y) {
+    const Rect& c = pane_in(w, which)->client;
+    return std::to_string(c.x1 + (c.x2 - c.x1) * per_x / 100) + " " +
+           std::to_string(c.y1 + (c.y2 - c.y1) * per_y / 100);
+}
+
+// The steps every scene begins with: the model playing smoothed.
+SceneStep start_playing() {
+    return [](ModelWindow* w) {
+        play_animation(w->model);
+        return std::string("wait 70\n");
+    };
+}
+
+// Pointer moves and gestures across the panes while the model plays: a
+// hover, a zoom that makes the model run past its pane, a pan, a turn,
+// markers and wireframe, a selection band.
+SceneStep gestures() {
+    return [](ModelWindow* w) {
+        Pane* markers = w->quad_view->panes[quad_bottom_left];
+        markers->show_vertex_markers = 1;
+        w->quad_view->panes[quad_bottom_right]->show_wireframe = 1;
+        std::string script;
+        script += "move " + spot(w, quad_top_left, 50, 50) + "\nwait 35\nwheel -60\nwait 35\n";
+        script += "drag " + spot(w, quad_top_right, 20, 20) + " " + spot(w, quad_top_right, 60, 40) + " right\n";
+        script += "wait 21\n";
+        script += "drag " + spot(w, quad_bottom_right, 10, 90) + " " + spot(w, quad_bottom_right, 30, 70) + "\n";
+        script += "wait 21\n";
+        script += "move " + spot(w, quad_bottom_left, 50, 50) + "\nwait 21\nshift on\n";
+        script += "move " + spot(w, quad_bottom_left, 5, 5) + "\ndown left\n";
+        script += "move " + spot(w, quad_bottom_left, 40, 30) + "\n";
+        script += "move " + spot(w, quad_bottom_left, 70, 60) + "\nwait 14\nup left\nshift off\nwait 35\n";
+        return script;
+    };
+}
+
+SceneStep maximise() {
+    return [](ModelWindow* w) {
+        window_maximise(&w->window);
+        return std::string("wait 14\n");
+    };
+}
+
+SceneStep place_window(Rect r) {
+    return [r](ModelWindow* w) {
+        set_rect(&w->window.base, r.x1, r.y1, r.x2, r.y2);
+        return std::string("wait 14\n");
+    };
+}
+
+// The corner tab of a pane slides its tool strip in; the pointer rests on a
+// strip button until its tooltip shows over the pane, then leaves.
+SceneStep strip_and_tooltip(int32_t which) {
+    return [which](ModelWindow* w) {
+        const Rect& c = pane_in(w, which)->client;
+        return "move " + std::to_string(c.x1 + 2) + " " + std::to_string(c.y1 + 2) + "\nwait 21\n";
+    };
+}
+SceneStep rest_on_button(int32_t which) {
+    return [which](ModelWindow* w) {
+        return over(pane_strip_button(w->quad_view->panes[which], pane_button_reset_view)) + "wait 700\n";
+    };
+}
+SceneStep leave_strip(int32_t which) {
+    return [which](ModelWindow* w) {
+        const GuiObject* button = pane_strip_button(w->quad_view->panes[which], pane_button_reset_view);
+        EXPECT_TRUE(button->tooltip_shown && button->tooltip_object &&
+                    !apart_rects(button->tooltip_object->outer, pane_in(w, which)->client))
+            << "no tooltip over the pane";
+        return "move " + spot(w, which, 50, 70) + "\nwait 2100\n";
+    };
+}
+
+// A plain window over the middle of the model window, where the four panes
+// meet, while the model plays. The model window is brought to the front by
+// its title (and painted whole), the playing stops, the cover comes to the
+// front again and is dragged across the panes by its title, the model
+// window comes up once more (its panes drawn afresh and kept) and the model
+// plays again.
+std::string title_of(const GuiObject* window) {
+    return std::to_string(window->outer.x1 + 60) + " " + std::to_string(window->outer.y1 + 6);
+}
+std::string click_title(const GuiObject* window) {
+    return "move " + title_of(window) + "\nwait 7\ndown left\nup left\nwait 21\n";
+}
+
+std::vector<SceneStep> covered_crossing() {
+    auto cover = std::make_shared<Window*>(nullptr);
+    return {
+        [cover](ModelWindow* w) {
+            const Rect& c = w->quad_view->base.client;
+            const int32_t mx = (c.x1 + c.x2) / 2, my = (c.y1 + c.y2) / 2;
+            *cover = window_new(mx - 120, my - 90, mx + 100, my + 70, "Cover", picture_model_window);
+            desktop_add(&(*cover)->base);
+            refresh_object(&(*cover)->base);
+            return "move " + std::to_string(mx + 40) + " " + std::to_string(my + 40) + "\nwait 35\nmove " +
+                   spot(w, quad_top_left, 30, 30) + "\nwait 21\n";
+        },
+        [](ModelWindow* w) { return click_title(&w->window.base); },
+        [cover](ModelWindow* w) {
+            stop_animation(w->model);
+            return "wait 14\n" + click_title(&(*cover)->base);
+        },
+        [cover](ModelWindow*) {
+            const GuiObject* o = &(*cover)->base;
+            return "drag " + title_of(o) + " " + std::to_string(o->outer.x1 + 10) + " " +
+                   std::to_string(o->outer.y1 + 50) + "\nwait 21\n";
+        },
+        [](ModelWindow* w) { return click_title(&w->window.base); },
+        start_playing(),
+        gestures(),
+    };
+}
+
+SceneStep one_pane() {
+    return [](ModelWindow* w) {
+        quad_view_one_pane(w->quad_view);
+        return std::string("wait 14\n");
+    };
+}
+
+SceneStep minimise_and_back() {
+    return [](ModelWindow* w) {
+        window_minimise(&w->window);
+        return std::string("wait 70\n");
+    };
+}
+SceneStep bring_back() {
+    return [](ModelWindow* w) {
+        window_activate(&w->window);
+        return std::string("wait 70\n");
+    };
+}
+
+// Plays a scene in a new real-desktop session, with the panes drawn together
+// or one by one, keeping the screen after every pass.
+PlayedScene play_scene(const Scene& scene, const std::string& model_path, bool together) {
+    PlayedScene out;
+    quad_view_draw_together = together ? 1 : 0;
+    const int32_t counted = quad_view_panes_drawn_together;
+    // The screen's plasma is made from the clock, and the moving plasma's
+    // dithering carries from one picture to the next.
+    timer_use_manual_clock(true);
+    clock_set_ms(0);
+    plasma_rounding = 0;
+    {
+        GuiSession session(scene.vidmode, true);
+        out.width = screen_width;
+        animateplasma = scene.moving_plasma;
+        load_lighting_map();
+        ScratchDir dir;
+        Model* model = load_model_file(model_path);
+        ModelWindow* w =
+            model ? reinterpret_cast<ModelWindow*>(model_window_open(model, model_path.c_str())) : nullptr;
+        for (const SceneStep& step : scene.steps) {
+            if (!w) break;
+            write_file(dir.file("step.txt"), step(w) + "\n");
+            input_select_headless(dir.file("step.txt").c_str(), true);
+            for (int guard = 0; guard < 100000; ++guard) {
+                input_backend->pump();
+                if (input_backend->key_ready() && input_backend->read_key() == key_escape) break;
+                gui_step();
+                out.screens.push_back(session.back_buffer());
+                std::string states;
+                for (const Pane* pane : w->quad_view->panes) states += char('0' + pane->redraw_state);
+                out.redraw_states.push_back(states);
+            }
+        }
+        free_lighting_map();
+    }
+    out.drawn_together = quad_view_panes_drawn_together - counted;
+    quad_view_draw_together = 1;
+    return out;
+}
+
+// How many pixels differ, and the rectangle round them.
+std::string differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t width) {
+    Rect box{INT32_MAX, INT32_MAX, -1, -1};
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const int32_t x = int32_t(i) % width, y = int32_t(i) / width;
+        box = Rect{std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x), std::max(box.y2, y)};
+    }
+    return std::to_string(differing(a, b)) + " pixels differ in " + text_of(box);
+}
+
+void expect_same_screens(const Scene& scene, const std::string& model_path) {
+    SCOPED_TRACE(scene.name);
+    const PlayedScene in_turn = play_scene(scene, model_path, false);
+    const PlayedScene together = play_scene(scene, model_path, true);
+    EXPECT_EQ(in_turn.drawn_together, 0);
+    if (scene.drawn_together) {
+        EXPECT_GT(together.drawn_together, 0) << "the panes were never drawn together";
+    } else {
+        EXPECT_EQ(together.drawn_together, 0);
+    }
+    ASSERT_EQ(in_turn.screens.size(), together.screens.size());
+    EXPECT_EQ(in_turn.redraw_states, together.redraw_states);
+    for (size_t pass = 0; pass < in_turn.screens.size(); ++pass) {
+        if (in_turn.screens[pass] == together.screens[pass]) continue;
+        ADD_FAILURE() << "pass " << pass << " of " << in_turn.screens.size() << ": "
+                      << differences(in_turn.screens[pass], together.screens[pass], together.width);
+        return;
+    }
+}
+
+std::vector<SceneStep> with_first(SceneStep first, std::vector<SceneStep> rest) {
+    rest.insert(rest.begin(), std::move(first));
+    return rest;
+}
+
+std::vector<Scene> scenes() {
+    return {
+        {"maximised, playing, with gestures", 0, 0, {maximise(), start_playing(), gestures()}, true},
+        {"a tooltip and the strip over a pane, moving plasma",
+         0,
+         1,
+         {maximise(), start_playing(), strip_and_tooltip(quad_top_right), rest_on_button(quad_top_right),
+          leave_strip(quad_top_right)},
+         true},
+        {"a window over the panes", 0, 0, with_first(start_playing(), covered_crossing()), true},
+        {"one pane", 0, 0, {one_pane(), start_playing(), gestures()}, false},
+        {"partly off the bottom right", 0, 0, {place_window({250, 200, 810, 600}), start_playing(), gestures()}, true},
+        {"one pane left on the screen", 0, 0, {place_window({-350, 300, 250, 800}), start_playing()}, false},
+        {"minimised and brought back", 0, 0, {maximise(), start_playing(), minimise_and_back(), bring_back()}, true},
+        {"maximised on 1024 x 768", 3, 0, {maximise(), start_playing(), gestures()}, true},
+    };
+}
+
+TEST_F(QuadViewTest, PanesDrawnTogetherLeaveTheScreensOfPanesDrawnOneByOne) {
+    ScratchDir models;
+    const std::string path = models.file("board.mdl");
+    write_file(path, board_model(6).bytes());
+    for (const Scene& scene : scenes()) expect_same_screens(scene, path);
+}
+
+// The largest corpus model, as the four-pane benchmark plays it.
+TEST_F(QuadViewTest, ACorpusModelDrawnTogetherLeavesTheSameScreens) {
+    TARN_NEEDS_CORPUS();
+    const Scene scene{"boss.mdl maximised on 1024 x 768", 3, 0, {maximise(), start_playing(), gestures()}, true};
+    expect_same_screens(scene, corpus_path("boss.mdl"));
 }
 
 } // namespace
