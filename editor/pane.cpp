@@ -158,6 +158,44 @@ int32_t pane_repaint_together(Pane* const* panes, int32_t count) {
     return afresh;
 }
 
+// The holder's paint comes just before draw_object draws its children, the
+// panes, one by one: each its own paint, then its children. Painting the
+// panes first and their children afterwards changes nothing while they lie
+// apart and nothing else is drawn between them.
+namespace {
+
+// The panes pane_paint_ahead painted, which their own paint leaves alone.
+constexpr int32_t most_painted_ahead = 8;
+Pane* painted_ahead[most_painted_ahead];
+int32_t painted_ahead_count = 0;
+
+bool take_painted_ahead(const Pane* pane) {
+    for (int32_t i = 0; i < painted_ahead_count; ++i)
+        if (painted_ahead[i] == pane) {
+            painted_ahead[i] = painted_ahead[--painted_ahead_count];
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int32_t pane_paint_ahead(Pane* const* panes, int32_t count) {
+    painted_ahead_count = 0;
+    if (count < 2 || count > most_painted_ahead || !siblings_apart(panes, count)) return 0;
+    int32_t afresh = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (drawn_afresh(panes[i])) ++afresh;
+    if (afresh < 2) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!painted(panes[i])) continue;
+        pane_follow_object(panes[i]);
+        painted_ahead[painted_ahead_count++] = panes[i];
+    }
+    draw_panes(painted_ahead, painted_ahead_count);
+    return afresh;
+}
+
 // ---------------------------------------------------------------------------
 // The tool strip.
 
@@ -306,7 +344,7 @@ constexpr int strip_table_size = 14;
 void pane_paint(GuiObject* obj) {
     Pane* pane = pane_of(obj);
     pane_follow_object(pane);
-    draw_pane(pane);
+    if (!take_painted_ahead(pane)) draw_pane(pane);
 }
 
 // set_rect has repainted the pane by now, and the paint has projected it at

@@ -74,3 +74,10 @@ void pane_project_alone(Pane* pane);
 // put back. Returns how many panes were drawn afresh so; 0 when they were
 // repainted in turn.
 int32_t pane_repaint_together(Pane* const* panes, int32_t count);
+// For the paint routine of the object that holds the panes, which
+// draw_object calls just before it draws the panes themselves: when two or
+// more of the panes it is about to paint need drawing afresh, paints them
+// all now, with their triangles drawn at the same time, and their own
+// paint then leaves them as they are. `panes` in the order of the holder's
+// children. Returns how many panes were drawn afresh so.
+int32_t pane_paint_ahead(Pane* const* panes, int32_t count);

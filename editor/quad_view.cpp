@@ -39,12 +39,32 @@ void draw_divider(const Rect& r, uint8_t colour) {
     fill_plasma_rect(r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1, colour);
 }
 
-void quad_view_paint(GuiObject* obj) {
-    const QuadView* view = view_of(obj);
+void draw_dividers(const QuadView* view) {
     if (view->one_pane) return;
     const uint8_t colour = gui_colour(gui_colour_window);
     draw_divider(vertical_gap(view), colour);
     draw_divider(horizontal_gap(view), colour);
+}
+
+// The dividers, then, when the view is drawn with two or more of its panes
+// due for drawing afresh (a window brought up while the model plays), those
+// panes together, before draw_object comes to them.
+void quad_view_paint(GuiObject* obj) {
+    QuadView* view = view_of(obj);
+    draw_dividers(view);
+    if (!quad_view_draw_together) return;
+    // In the order draw_object draws them; anything else between them would
+    // be drawn over them, so then they are left to their own paint.
+    Pane* panes[quad_pane_count];
+    int32_t count = 0;
+    for (GuiObject* c = obj->first_child; c; c = c->next_sibling) {
+        Pane* found = nullptr;
+        for (Pane* pane : view->panes)
+            if (c == &pane->base) found = pane;
+        if (!found || count == quad_pane_count) return;
+        panes[count++] = found;
+    }
+    quad_view_panes_drawn_together += pane_paint_ahead(panes, count);
 }
 
 // The dividers alone, under what floats above the view.
@@ -53,7 +73,7 @@ void repaint_dividers(QuadView* view) {
     if (view->one_pane || obj->hidden) return;
     hide_above(obj);
     clip_push_client(obj);
-    quad_view_paint(obj);
+    draw_dividers(view);
     clip_pop();
     redraw_above(obj);
 }

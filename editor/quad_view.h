@@ -32,10 +32,11 @@ enum : int32_t {
 // The gap between neighbouring panes.
 constexpr int32_t quad_divider_width = 4;
 
-// 1 (the default): two or more panes that a pass projects are drawn
-// together, the same pixels sooner (pane_repaint_together). 0: one by one,
-// each by its own repaint. The count adds up the panes drawn together so
-// far.
+// 1 (the default): two or more panes due for drawing at once are drawn
+// together, the same pixels sooner: those a pass projects
+// (pane_repaint_together) and those the view's own paint is about to draw
+// afresh (pane_paint_ahead). 0: one by one, each by its own repaint or
+// paint. The count adds up the panes drawn together so far.
 extern uint8_t quad_view_draw_together;
 extern int32_t quad_view_panes_drawn_together;
 

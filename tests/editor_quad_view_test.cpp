@@ -334,6 +334,7 @@ std::string click_title(const GuiObject* window) {
 
 std::vector<SceneStep> covered_crossing() {
     auto cover = std::make_shared<Window*>(nullptr);
+    auto painted = std::make_shared<int32_t>(0);
     return {
         [cover](ModelWindow* w) {
             const Rect& c = w->quad_view->base.client;
@@ -354,7 +355,17 @@ std::vector<SceneStep> covered_crossing() {
             return "drag " + title_of(o) + " " + std::to_string(o->outer.x1 + 10) + " " +
                    std::to_string(o->outer.y1 + 50) + "\nwait 21\n";
         },
-        [](ModelWindow* w) { return click_title(&w->window.base); },
+        [painted](ModelWindow* w) {
+            *painted = quad_view_panes_drawn_together;
+            return click_title(&w->window.base);
+        },
+        [painted](ModelWindow*) {
+            // The model stood still: only the window's paint drew the panes.
+            if (quad_view_draw_together) {
+                EXPECT_GT(quad_view_panes_drawn_together, *painted) << "the window's paint drew its panes one by one";
+            }
+            return std::string("wait 7\n");
+        },
         start_playing(),
         gestures(),
     };
