@@ -2,7 +2,8 @@
 // all four panes projected and drawn, dispatch, present) of a 1024 × 768
 // screen whose maximised model window shows the largest corpus model in
 // four panes while it plays with frame smoothing on, so that every pass
-// draws every pane afresh. A 60 Hz frame lasts 16.7 ms.
+// draws every pane afresh. A 60 Hz frame lasts 16.7 ms. The panes are drawn
+// together, as the program draws them, and one by one for comparison.
 #include <cstring>
 #include <vector>
 
@@ -21,7 +22,7 @@ constexpr const char* largest_model = TARN_SHARED_DIR "/corpus/blockquake/boss.m
 // toolbar row, across the whole client area.
 constexpr int32_t editor_top = 34;
 
-void BM_FourPanesPlayingSmoothed(benchmark::State& state) {
+void play_four_panes(benchmark::State& state, uint8_t together) {
     const char* failure = nullptr;
     Model* model = load_mdl(largest_model, &failure);
     if (!model) {
@@ -43,6 +44,7 @@ void BM_FourPanesPlayingSmoothed(benchmark::State& state) {
     add_child_bottom(&view->base, &window->base);
     refresh_object(&window->base);
     frame_smoothing = 1;
+    quad_view_draw_together = together;
     play_animation(model);
     gui_step();
 
@@ -58,7 +60,13 @@ void BM_FourPanesPlayingSmoothed(benchmark::State& state) {
     destroy_model(model);
     lighting_map = nullptr;
     startinonepane = saved_one_pane;
+    quad_view_draw_together = 1;
 }
+
+void BM_FourPanesPlayingSmoothed(benchmark::State& state) { play_four_panes(state, 1); }
 BENCHMARK(BM_FourPanesPlayingSmoothed)->Unit(benchmark::kMillisecond);
+
+void BM_FourPanesPlayingSmoothedInTurn(benchmark::State& state) { play_four_panes(state, 0); }
+BENCHMARK(BM_FourPanesPlayingSmoothedInTurn)->Unit(benchmark::kMillisecond);
 
 } // namespace
