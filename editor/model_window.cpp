@@ -522,8 +522,11 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
 GuiObject* model_window_open(Model* model, const char*) {
     ModelWindow* w = model_window_new(-1, -1, -1, -1, model);
     GuiObject* base = &w->window.base;
-    desktop_add(base);
+    // Laid out before it joins the desktop, where placing the toolbars
+    // would draw them on the screen before the window has kept what lies
+    // under it: moved or minimised, it would leave them behind.
     layout(&w->window);
+    desktop_add(base);
     refresh_object(base);
     return base;
 }

@@ -70,10 +70,15 @@ void quad_view_paint(GuiObject* obj) {
 // The dividers alone, under what floats above the view.
 void repaint_dividers(QuadView* view) {
     GuiObject* obj = &view->base;
-    if (view->one_pane || obj->hidden) return;
+    // Only what is on the screen: not before the view's window joins the
+    // desktop (its save-under would keep the dividers), nor while it is
+    // minimised, nor past its window's client area.
+    if (view->one_pane || obj->hidden || !ancestors_shown(obj)) return;
     hide_above(obj);
+    clip_push_ancestors(obj);
     clip_push_client(obj);
     draw_dividers(view);
+    clip_pop();
     clip_pop();
     redraw_above(obj);
 }

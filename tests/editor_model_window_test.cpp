@@ -108,6 +108,43 @@ TEST_F(ModelWindowTest, TheLayoutAndTheTreesContents) {
     EXPECT_EQ(got, expected);
 }
 
+// Pixels that a fresh draw of the whole desktop changes.
+int32_t differs_from_redraw(const GuiSession& s) {
+    const std::vector<uint8_t> before = s.back_buffer();
+    draw_object(desktop);
+    const std::vector<uint8_t> after = s.back_buffer();
+    int32_t n = 0;
+    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
+    return n;
+}
+
+// A window just opened keeps what lay under it, and only that: moved or
+// minimised, it leaves the desktop as a fresh draw shows it (no toolbars or
+// dividers left behind).
+TEST_F(ModelWindowTest, ANewWindowMovedOrMinimisedLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        bool minimise;
+    };
+    for (const Case c : {Case{"moved", false}, Case{"minimised", true}}) {
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), small_model({"stand1"}).bytes());
+        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ASSERT_NE(w, nullptr);
+        session.passes(3);
+        if (c.minimise) {
+            session.play(click(obj(w->window.minimise_button)));
+        } else {
+            const Rect& bar = w->window.title_bar->outer;
+            session.play("drag " + at(bar.x1 + 30, (bar.y1 + bar.y2) / 2) + " " + at(bar.x1 + 90, bar.y2 + 70) +
+                         "\nwait 7\n");
+        }
+        session.passes(3);
+        EXPECT_EQ(differs_from_redraw(session), 0) << c.name;
+    }
+}
+
 TEST_F(ModelWindowTest, TheTreeShowsOnItsButtonAndHidesHalfASecondAfterTheAreaIsLeft) {
     GuiSession session(0, true);
     ScratchDir dir;
