@@ -108,16 +108,6 @@ TEST_F(ModelWindowTest, TheLayoutAndTheTreesContents) {
     EXPECT_EQ(got, expected);
 }
 
-// Pixels that a fresh draw of the whole desktop changes.
-int32_t differs_from_redraw(const GuiSession& s) {
-    const std::vector<uint8_t> before = s.back_buffer();
-    draw_object(desktop);
-    const std::vector<uint8_t> after = s.back_buffer();
-    int32_t n = 0;
-    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
-    return n;
-}
-
 // A window just opened keeps what lay under it, and only that: moved or
 // minimised, it leaves the desktop as a fresh draw shows it (no toolbars or
 // dividers left behind).
@@ -141,7 +131,7 @@ TEST_F(ModelWindowTest, ANewWindowMovedOrMinimisedLeavesNothingBehind) {
                          "\nwait 7\n");
         }
         session.passes(3);
-        EXPECT_EQ(differs_from_redraw(session), 0) << c.name;
+        EXPECT_EQ(session.differs_from_redraw(), 0) << c.name;
     }
 }
 

@@ -103,16 +103,6 @@ int32_t wrong_canvas_pixels(const GuiSession& s, const ImageViewer* v) {
     return wrong;
 }
 
-// Pixels that a fresh draw of the whole desktop changes.
-int32_t differs_from_redraw(const GuiSession& s) {
-    const std::vector<uint8_t> before = s.back_buffer();
-    draw_object(desktop);
-    const std::vector<uint8_t> after = s.back_buffer();
-    int32_t n = 0;
-    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
-    return n;
-}
-
 std::string centre_of(const GuiObject* o) {
     return join(to_string((o->outer.x1 + o->outer.x2) / 2), " ", to_string((o->outer.y1 + o->outer.y2) / 2));
 }
@@ -139,7 +129,7 @@ TEST_F(ImageViewerTest, TheDefaultWindowShowsTheWholePictureInsideTheBevel) {
     EXPECT_EQ(session.pixel(18, 60), colormap[56 * 256 + face]);
     EXPECT_EQ(session.pixel(83, 60), colormap[8 * 256 + face]);
     EXPECT_EQ(session.pixel(50, 99), colormap[8 * 256 + face]);
-    EXPECT_EQ(differs_from_redraw(session), 0);
+    EXPECT_EQ(session.differs_from_redraw(), 0);
 
     // Without a name (a clipboard picture) the caption is the title alone.
     // A narrow picture's window is wide enough for the title bar's parts,
@@ -183,7 +173,7 @@ TEST_F(ImageViewerTest, TheCanvasIsPlacedAlikeAtCreationAndAfterMovesAndResizes)
         EXPECT_EQ(v->canvas->hscrollbar, nullptr);
         EXPECT_EQ(v->canvas->vscrollbar, nullptr);
         EXPECT_EQ(wrong_canvas_pixels(session, v), 0);
-        EXPECT_EQ(differs_from_redraw(session), 0);
+        EXPECT_EQ(session.differs_from_redraw(), 0);
         window_close_request(&v->window);
         session.passes(1);
     }
@@ -222,7 +212,7 @@ TEST_F(ImageViewerTest, ResizingByTheMouseBelowThePictureBringsScrollbarsThatScr
     // Scrolled to the right end: the picture's last column meets the bar.
     EXPECT_EQ(c->scroll_x, 100 - (60 - scrollbar_thickness));
     EXPECT_EQ(wrong_canvas_pixels(session, v), 0);
-    EXPECT_EQ(differs_from_redraw(session), 0);
+    EXPECT_EQ(session.differs_from_redraw(), 0);
 
     // Grown back to the picture's size, the bars go and the picture is back
     // at its start.
@@ -233,7 +223,7 @@ TEST_F(ImageViewerTest, ResizingByTheMouseBelowThePictureBringsScrollbarsThatScr
     EXPECT_EQ(c->scroll_x, 0);
     EXPECT_EQ(c->scroll_y, 0);
     EXPECT_EQ(wrong_canvas_pixels(session, v), 0);
-    EXPECT_EQ(differs_from_redraw(session), 0);
+    EXPECT_EQ(session.differs_from_redraw(), 0);
 }
 
 TEST_F(ImageViewerTest, ThePointerIsAMagnifierOverTheCanvasOnly) {

@@ -100,16 +100,6 @@ Rect taskbar_face(const Window* w) {
     return Rect{r.x1 + 14, r.y1 + 1, r.x1 + 15, r.y2 - 1};
 }
 
-// Pixels that a fresh draw of the whole desktop changes.
-int32_t differs_from_redraw(const GuiSession& s) {
-    const std::vector<uint8_t> before = s.back_buffer();
-    draw_object(desktop);
-    const std::vector<uint8_t> after = s.back_buffer();
-    int32_t n = 0;
-    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
-    return n;
-}
-
 std::string centre_of(const Button* b) {
     const Rect& r = b->label.base.outer;
     return std::to_string((r.x1 + r.x2) / 2) + " " + std::to_string((r.y1 + r.y2) / 2);
@@ -171,7 +161,7 @@ TEST_F(WindowTest, TheTitleBarIsLaidOutAtCreationAndOnEveryMove) {
     EXPECT_EQ(text(w->title_bar->outer), "(112,107)-(358,121)");
     EXPECT_EQ(text(obj(w->close_button)->outer), "(346,108)-(357,120)");
     EXPECT_EQ(text(obj(w->minimise_button)->outer), "(322,108)-(333,120)");
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 TEST_F(WindowTest, DraggingTheTitleBarMovesTheWindowAndPutsBackWhatWasUnder) {
@@ -182,7 +172,7 @@ TEST_F(WindowTest, DraggingTheTitleBarMovesTheWindowAndPutsBackWhatWasUnder) {
     EXPECT_EQ(screen.session.pixel(100, 100), 0);
     EXPECT_EQ(screen.session.pixel(199, 149), 0);
     EXPECT_EQ(off_colour(screen.session, title_face(w), gui_colour(title_colour_active)), 0);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 // Hovering the frame shows the double arrow of the edges under the pointer;
@@ -240,7 +230,7 @@ TEST_F(WindowTest, EdgeDragsResizeDownToTheSmallestSize) {
         EXPECT_EQ(text(w->base.outer), c.outer);
         EXPECT_EQ(w->title_bar->outer.x2, w->base.outer.x2 - 1);
         EXPECT_EQ(pointer_shape, &pointer_shape_arrow); // the release puts the arrow back
-        EXPECT_EQ(differs_from_redraw(screen.session), 0);
+        EXPECT_EQ(screen.session.differs_from_redraw(), 0);
     }
 }
 
@@ -263,7 +253,7 @@ TEST_F(WindowTest, MaximiseCoversTheScreenBelowTheTopBarAndRestoreBringsBackTheR
     EXPECT_EQ(text(w->title_bar->outer), "(0,20)-(640,34)");
     EXPECT_EQ(text(obj(w->close_button)->outer), "(628,21)-(639,33)");
     EXPECT_EQ(w->maximise_button->icon, picture_restore);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 
     // The title bar does not move a maximised window.
     screen.session.play("drag 300 27 400 100");
@@ -274,7 +264,7 @@ TEST_F(WindowTest, MaximiseCoversTheScreenBelowTheTopBarAndRestoreBringsBackTheR
     EXPECT_EQ(text(w->base.outer), "(100,100)-(299,199)");
     EXPECT_EQ(w->maximise_button->icon, picture_maximise);
     EXPECT_EQ(screen.session.pixel(50, 300), 0);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 bool query_yes(Window*) { return true; }
@@ -309,7 +299,7 @@ TEST_F(WindowTest, TheCloseButtonClosesAtTheNextPassUnlessRefusedOrSlidOff) {
             EXPECT_EQ(text(w->base.outer), "(100,100)-(299,199)");
             EXPECT_EQ(active_window, w);
         }
-        EXPECT_EQ(differs_from_redraw(screen.session), 0);
+        EXPECT_EQ(screen.session.differs_from_redraw(), 0);
     }
 }
 
@@ -359,7 +349,7 @@ TEST_F(WindowTest, APressInAWindowActivatesItInTitleBarAndTaskbarButton) {
     EXPECT_EQ(active_window, b);
     check({{a, inactive}, {b, active}});
     EXPECT_EQ(desktop->first_child->next_sibling, &b->base); // brought to the front
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 // A window opened without a press (as a double click in a list opens one)
@@ -397,14 +387,14 @@ TEST_F(WindowTest, AMinimisedWindowIsRecolouredWhenAnotherIsActivated) {
     EXPECT_EQ(b->title_bar->colour, inactive);
     EXPECT_EQ(off_colour(screen.session, taskbar_face(b), inactive), 0);
     EXPECT_EQ(off_colour(screen.session, taskbar_face(a), active), 0);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 
     screen.session.play(click_at(centre_of(taskbar_button(b))));
     EXPECT_FALSE(b->base.hidden);
     EXPECT_EQ(active_window, b);
     EXPECT_EQ(off_colour(screen.session, title_face(b), active), 0);
     EXPECT_EQ(off_colour(screen.session, title_face(a), inactive), 0);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 // Minimised while the window below it is moved into its place (staying
@@ -419,7 +409,7 @@ TEST_F(WindowTest, AWindowBroughtBackDoesNotPutBackAStaleBackground) {
     screen.session.play(click_at(centre_of(taskbar_button(b))));
     screen.session.play("drag 350 208 100 58");
     EXPECT_EQ(text(b->base.outer), "(50,50)-(249,149)");
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 TEST_F(WindowTest, TaskbarButtonsStandInWindowOrderAndCloseUpWhenOneGoes) {
@@ -451,7 +441,7 @@ TEST_F(WindowTest, TaskbarButtonsStandInWindowOrderAndCloseUpWhenOneGoes) {
     // Where "Three" ended, the taskbar shows again.
     const int32_t end = obj(taskbar_button(windows[2]))->outer.x2;
     EXPECT_EQ(off_colour(screen.session, Rect{end + 1, 2, end + text_width("Two") + 19, 17}, taskbar->base.colour), 0);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 // Buttons past the taskbar's client area are cut off at its edge, when
@@ -479,7 +469,7 @@ TEST_F(WindowTest, TaskbarButtonsAreCutOffAtTheTaskbarsClientEdge) {
     screen.session.play("up left\npass 1");
     EXPECT_EQ(active_window, last);
     EXPECT_EQ(right_end(), before);
-    EXPECT_EQ(differs_from_redraw(screen.session), 0);
+    EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
 TEST_F(WindowTest, WithoutATaskbarAWindowHasNoEntry) {
@@ -529,7 +519,7 @@ TEST_F(WindowTest, ADraggedTitleBarStaysReachable) {
         EXPECT_LE(w->title_bar->outer.y2, screen_height - 1);
         EXPECT_GE(obj(w->minimise_button)->outer.x1 - 1, 14);
         EXPECT_LE(w->icon_widget->base.outer.x2 + 1, screen_width - 15);
-        EXPECT_EQ(differs_from_redraw(screen.session), 0);
+        EXPECT_EQ(screen.session.differs_from_redraw(), 0);
     }
 }
 

@@ -91,6 +91,15 @@ std::vector<uint8_t> GuiSession::back_buffer() const {
     return std::vector<uint8_t>(b->pixels, b->pixels + size_t(b->width) * b->height);
 }
 
+int32_t GuiSession::differs_from_redraw() const {
+    const std::vector<uint8_t> before = back_buffer();
+    draw_object(desktop);
+    const std::vector<uint8_t> after = back_buffer();
+    int32_t n = 0;
+    for (size_t i = 0; i < before.size(); ++i) n += before[i] != after[i];
+    return n;
+}
+
 void GuiSession::save(const std::string& path) const { bmp_write(path.c_str(), draw_context.back_buffer); }
 
 std::string EventLog::joined() const {

@@ -31,6 +31,9 @@ public:
     // The back buffer as drawn so far.
     uint8_t pixel(int32_t x, int32_t y) const;
     std::vector<uint8_t> back_buffer() const;
+    // How many pixels a fresh draw of the whole desktop changes: 0 when
+    // every save-under and every repaint left the screen as it should be.
+    int32_t differs_from_redraw() const;
     // Saves the back buffer as an 8-bit BMP (for looking at a screen).
     void save(const std::string& path) const;
 
