@@ -1,12 +1,12 @@
 #include "graphics/draw.h"
 
 #include <cstring>
-#include <utility>
 
 #include "core/memory.h"
 #include "devices/timer.h"
 #include "devices/video.h"
 #include "graphics/colour_tables.h"
+#include "graphics/line_walk.h"
 #include "platform/screen.h"
 #include "render/sine_table.h"
 
@@ -68,14 +68,6 @@ bool clip_picture(const Image* image, int32_t x, int32_t y, PictureSpan* span) {
     span->columns = int32_t(last_x - first_x + 1);
     span->rows = int32_t(last_y - first_y + 1);
     return span->columns > 0 && span->rows > 0;
-}
-
-// floor(f × distance / 65536) with f = trunc(part × 65536 / whole): how far
-// the other coordinate moves when an end is pulled `part` of `whole` along.
-int64_t clip_shift(int64_t part, int64_t whole, int64_t distance) {
-    const int64_t f = (part * 65536) / whole;
-    const int64_t moved = f * distance;
-    return moved >> 16;
 }
 
 } // namespace
@@ -198,84 +190,14 @@ void draw_bevel(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) 
 }
 
 // ---------------------------------------------------------------------
-// draw_line: the ends are first pulled onto the clip along the line (x
-// first, then y, with a 16.16 fraction of the way), then the pixels between
-// them are stepped out with Bresenham's error term.
+// draw_line: the pixels graphics/line_walk.h steps out.
 // ---------------------------------------------------------------------
 
-void draw_line(int32_t xa32, int32_t ya32, int32_t xb32, int32_t yb32, uint8_t colour) {
+void draw_line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
     if (!can_draw()) return;
-    const Rect& c = draw_context.clip;
-    // Ends far outside the clip are 2^32 apart at most, and an end can move
-    // by nearly all of that: the clipping is done in 64 bits. Afterwards the
-    // ends lie inside the clip.
-    int64_t xa = xa32, ya = ya32, xb = xb32, yb = yb32;
-    if (xa > xb) {
-        std::swap(xa, xb);
-        std::swap(ya, yb);
-    }
-    if (xb < c.x1 || xa > c.x2) return;
-    if (xa < c.x1) {
-        ya += clip_shift(c.x1 - xa, xb - xa, yb - ya);
-        xa = c.x1;
-    }
-    if (xb > c.x2) {
-        yb -= clip_shift(xb - c.x2, xb - xa, yb - ya);
-        xb = c.x2;
-    }
-    if (ya > yb) {
-        std::swap(xa, xb);
-        std::swap(ya, yb);
-    }
-    if (yb < c.y1 || ya > c.y2) return;
-    if (ya < c.y1) {
-        xa += clip_shift(c.y1 - ya, yb - ya, xb - xa);
-        ya = c.y1;
-    }
-    if (yb > c.y2) {
-        xb -= clip_shift(yb - c.y2, yb - ya, xb - xa);
-        yb = c.y2;
-    }
-
-    const int32_t dx = int32_t(xb > xa ? xb - xa : xa - xb);
-    const int32_t dy = int32_t(yb - ya);
-    const int32_t stride = draw_context.target_width;
-    if (dx >= dy) {
-        // x-major: from the left end.
-        int32_t x = int32_t(xa), y = int32_t(ya), other_y = int32_t(yb);
-        if (xb < xa) {
-            x = int32_t(xb);
-            y = int32_t(yb);
-            other_y = int32_t(ya);
-        }
-        const int32_t row_step = other_y > y ? stride : -stride;
-        uint8_t* p = target_row(y) + x;
-        int32_t e = 2 * dy - dx;
-        for (int32_t i = 0; i <= dx; ++i) {
-            *p = colour;
-            if (e >= 0) {
-                if (i < dx) p += row_step;
-                e -= 2 * dx;
-            }
-            e += 2 * dy;
-            if (i < dx) ++p;
-        }
-    } else {
-        // y-major: from the top end (ya <= yb here).
-        const int32_t column_step = xb > xa ? 1 : -1;
-        uint8_t* p = target_row(int32_t(ya)) + xa;
-        int32_t e = 2 * dx - dy;
-        for (int32_t i = 0; i <= dy; ++i) {
-            *p = colour;
-            if (i == dy) break;
-            p += stride;
-            if (e >= 0) {
-                p += column_step;
-                e -= 2 * dy;
-            }
-            e += 2 * dx;
-        }
-    }
+    walk_line(xa, ya, xb, yb, draw_context.clip, [colour](int64_t x, int64_t y) {
+        target_row(int32_t(y))[x] = colour;
+    });
 }
 
 // ---------------------------------------------------------------------

@@ -3,12 +3,12 @@
 
 #include <climits>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "files/settings.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
+#include "graphics/line_walk.h"
 #include "render/lighting.h"
 #include "render/pane.h"
 #include "render/worker_pool.h"
@@ -736,12 +736,6 @@ namespace {
 // The edges and markers draw the pixels draw_line and fill_rect
 // (graphics/draw.h) draw, each pixel once; with a coverage only those not
 // written yet.
-int64_t clip_shift(int64_t part, int64_t whole, int64_t distance) {
-    const int64_t f = (part * 65536) / whole;
-    const int64_t moved = f * distance;
-    return moved >> 16;
-}
-
 void plot(const Canvas& canvas, Coverage* coverage, int64_t x, int64_t y, uint8_t colour) {
     if (y < canvas.clip.y1 || y > canvas.clip.y2 || x < canvas.clip.x1 || x > canvas.clip.x2) return;
     if (!coverage || coverage->claim_pixel(x, y)) canvas.pixels[y * canvas.stride + x] = colour;
@@ -749,71 +743,7 @@ void plot(const Canvas& canvas, Coverage* coverage, int64_t x, int64_t y, uint8_
 
 void edge_line(const Canvas& canvas, Coverage* coverage, int64_t xa, int64_t ya, int64_t xb, int64_t yb,
                uint8_t colour) {
-    const Rect& c = canvas.lines;
-    if (xa > xb) {
-        std::swap(xa, xb);
-        std::swap(ya, yb);
-    }
-    if (xb < c.x1 || xa > c.x2) return;
-    if (xa < c.x1) {
-        ya += clip_shift(c.x1 - xa, xb - xa, yb - ya);
-        xa = c.x1;
-    }
-    if (xb > c.x2) {
-        yb -= clip_shift(xb - c.x2, xb - xa, yb - ya);
-        xb = c.x2;
-    }
-    if (ya > yb) {
-        std::swap(xa, xb);
-        std::swap(ya, yb);
-    }
-    if (yb < c.y1 || ya > c.y2) return;
-    if (ya < c.y1) {
-        xa += clip_shift(c.y1 - ya, yb - ya, xb - xa);
-        ya = c.y1;
-    }
-    if (yb > c.y2) {
-        xb -= clip_shift(yb - c.y2, yb - ya, xb - xa);
-        yb = c.y2;
-    }
-
-    const int64_t dx = xb > xa ? xb - xa : xa - xb;
-    const int64_t dy = yb - ya;
-    if (dx >= dy) {
-        // x-major: from the left end.
-        int64_t x = xa, y = ya, other_y = yb;
-        if (xb < xa) {
-            x = xb;
-            y = yb;
-            other_y = ya;
-        }
-        const int64_t row_step = other_y > y ? 1 : -1;
-        int64_t e = 2 * dy - dx;
-        for (int64_t i = 0; i <= dx; ++i) {
-            plot(canvas, coverage, x, y, colour);
-            if (e >= 0) {
-                if (i < dx) y += row_step;
-                e -= 2 * dx;
-            }
-            e += 2 * dy;
-            if (i < dx) ++x;
-        }
-    } else {
-        // y-major: from the top end.
-        const int64_t column_step = xb > xa ? 1 : -1;
-        int64_t x = xa, y = ya;
-        int64_t e = 2 * dx - dy;
-        for (int64_t i = 0; i <= dy; ++i) {
-            plot(canvas, coverage, x, y, colour);
-            if (i == dy) break;
-            ++y;
-            if (e >= 0) {
-                x += column_step;
-                e -= 2 * dy;
-            }
-            e += 2 * dx;
-        }
-    }
+    walk_line(xa, ya, xb, yb, canvas.lines, [&](int64_t x, int64_t y) { plot(canvas, coverage, x, y, colour); });
 }
 
 void marker_rect(const Canvas& canvas, Coverage* coverage, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
