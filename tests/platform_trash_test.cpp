@@ -11,33 +11,10 @@
 #include <string>
 
 #include "platform/trash.h"
+#include "support/env_override.h"
 #include "support/test_support.h"
 
 namespace {
-
-// Sets (or, with null, unsets) an environment variable for one test.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvOverride() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string info_line(const std::string& info, const std::string& key) {
     const size_t at = info.find("\n" + key + "=");

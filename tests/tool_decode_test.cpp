@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -27,29 +28,6 @@ int decode(const std::string& arguments, std::string* out, std::string* errors) 
     return run_command(join(tool(), " decode ", arguments), out, errors);
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The palette indices of an 8-bit BMP as the program writes it, top row first.
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::string pixels;
-};
-
-Picture read_bmp(const std::string& path) {
-    const std::string b = read_file(path);
-    Picture p;
-    if (b.size() < 1080 || b.compare(0, 2, "BM") != 0 || le32(b, 28) % 65536 != 8) return p;
-    p.width = int32_t(le32(b, 18));
-    p.height = int32_t(le32(b, 22));
-    const size_t stride = (size_t(p.width) + 3) & ~size_t(3);
-    if (b.size() < le32(b, 10) + stride * size_t(p.height)) return Picture{};
-    for (int32_t y = 0; y < p.height; ++y) p.pixels += b.substr(le32(b, 10) + stride * size_t(p.height - 1 - y), size_t(p.width));
-    return p;
-}
-
 class ToolDecodeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,18 +44,18 @@ TEST_F(ToolDecodeTest, DemoPicturesDecodeFromTheArchiveWithTheirOwnPixels) {
         ASSERT_EQ(run_command(join(tool(), " cat ", name), &lmp, &errors), 0) << errors;
         ASSERT_GT(lmp.size(), 8u);
         ASSERT_EQ(decode(join(name, " out.bmp"), &out, &errors), 0) << errors;
-        const Picture p = read_bmp("out.bmp");
+        const BmpPicture p = read_bmp("out.bmp");
         EXPECT_EQ(out, join(std::to_string(le32(lmp, 0)), " ", std::to_string(le32(lmp, 4)), "\n"));
         EXPECT_EQ(uint32_t(p.width), le32(lmp, 0));
         EXPECT_EQ(uint32_t(p.height), le32(lmp, 4));
-        EXPECT_EQ(p.pixels, lmp.substr(8));
+        EXPECT_EQ(p.bytes(), lmp.substr(8));
     }
     // What the tool wrote reads back as the same picture.
     std::string out, errors;
     ASSERT_EQ(decode("gfx/stones.lmp first.bmp", &out, &errors), 0) << errors;
     ASSERT_EQ(decode("first.bmp second.bmp", &out, &errors), 0) << errors;
     EXPECT_EQ(out, "64 64\n");
-    const std::string first = read_bmp("first.bmp").pixels, second = read_bmp("second.bmp").pixels;
+    const std::string first = read_bmp("first.bmp").bytes(), second = read_bmp("second.bmp").bytes();
     ASSERT_EQ(first.size(), second.size());
     // Equal colours of the palette may come back as another index of the
     // same colour: compare the colours.
@@ -92,7 +70,7 @@ TEST_F(ToolDecodeTest, TablesShowAtTheirSizesAndThePaletteIsRefused) {
     ASSERT_EQ(run_command(join(tool(), " tables"), &out, &errors), 0) << errors;
     ASSERT_EQ(decode("colormap.lmp cm.bmp", &out, &errors), 0) << errors;
     EXPECT_EQ(out, "256 64\n");
-    EXPECT_EQ(read_bmp("cm.bmp").pixels, read_file("colormap.lmp").substr(0, 256 * 64));
+    EXPECT_EQ(read_bmp("cm.bmp").bytes(), read_file("colormap.lmp").substr(0, 256 * 64));
     ASSERT_EQ(decode("tlrncmap.lmp t.bmp", &out, &errors), 0) << errors;
     EXPECT_EQ(out, "256 256\n");
 
@@ -103,7 +81,7 @@ TEST_F(ToolDecodeTest, TablesShowAtTheirSizesAndThePaletteIsRefused) {
     phong[8 + 5] = 0;
     write_file("phong.lmp", phong);
     ASSERT_EQ(decode("PHONG.LMP ph.bmp", &out, &errors), 0) << errors;
-    const Picture lit = read_bmp("ph.bmp");
+    const BmpPicture lit = read_bmp("ph.bmp");
     ASSERT_EQ(lit.pixels.size(), 65536u);
     EXPECT_EQ(uint8_t(lit.pixels[0]), 7);
     EXPECT_NE(uint8_t(lit.pixels[5]), 7);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_reader.h"
 #include "support/test_support.h"
 
 namespace {
@@ -16,37 +17,6 @@ std::string tool() { return built_program("tarn-tool"); }
 int render(const std::string& arguments, std::string* errors = nullptr) {
     std::string out;
     return run_command(tool() + " render " + arguments, &out, errors);
-}
-
-uint32_t le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The palette indices of an 8-bit BMP, top row first.
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t at(int32_t x, int32_t y) const { return pixels[size_t(y * width + x)]; }
-    std::set<uint8_t> colours() const { return {pixels.begin(), pixels.end()}; }
-    // The pixels as one string, to tell pictures apart.
-    std::string bytes() const { return {pixels.begin(), pixels.end()}; }
-};
-
-Picture read_bmp(const std::string& path) {
-    const std::string b = read_file(path);
-    Picture p;
-    if (b.size() < 1080 || b.compare(0, 2, "BM") != 0) return p;
-    p.width = int32_t(le32(b, 18));
-    p.height = int32_t(le32(b, 22));
-    const size_t stride = (size_t(p.width) + 3) & ~size_t(3);
-    const size_t offset = le32(b, 10);
-    if (b.size() < offset + stride * size_t(p.height)) return Picture{};
-    for (int32_t y = 0; y < p.height; ++y) {
-        const size_t row = offset + stride * size_t(p.height - 1 - y);
-        p.pixels.insert(p.pixels.end(), b.begin() + long(row), b.begin() + long(row + size_t(p.width)));
-    }
-    return p;
 }
 
 class ToolRenderTest : public ::testing::Test {
@@ -62,7 +32,7 @@ const std::string critter = "progs/critter.mdl";
 
 TEST_F(ToolRenderTest, DrawsTheModelInTheMiddleOfAPictureOfTheGivenSize) {
     ASSERT_EQ(render(critter + " out.bmp --size=322x240"), 0);
-    const Picture p = read_bmp(dir.file("out.bmp"));
+    const BmpPicture p = read_bmp(dir.file("out.bmp"));
     ASSERT_EQ(p.width, 322);  // rows padded to 4 bytes in the file
     ASSERT_EQ(p.height, 240);
     EXPECT_EQ(p.at(0, 0), 0);  // the pane is cleared to colour 0
@@ -77,7 +47,7 @@ TEST_F(ToolRenderTest, DrawsTheModelInTheMiddleOfAPictureOfTheGivenSize) {
 
 TEST_F(ToolRenderTest, TheDefaultPictureIs640By480) {
     ASSERT_EQ(render("progs/crate.mdl out.bmp"), 0);
-    const Picture p = read_bmp(dir.file("out.bmp"));
+    const BmpPicture p = read_bmp(dir.file("out.bmp"));
     EXPECT_EQ(p.width, 640);
     EXPECT_EQ(p.height, 480);
 }
@@ -91,7 +61,7 @@ TEST_F(ToolRenderTest, EachModeAndViewDrawsItsOwnPicture) {
     std::set<std::string> pictures;
     for (const char* o : options) {
         ASSERT_EQ(render(critter + " out.bmp --size=80x60 " + o), 0) << o;
-        const Picture p = read_bmp(dir.file("out.bmp"));
+        const BmpPicture p = read_bmp(dir.file("out.bmp"));
         ASSERT_EQ(p.width, 80) << o;
         pictures.insert(p.bytes());
     }
@@ -115,7 +85,7 @@ TEST_F(ToolRenderTest, WireframeOnlyShowsTheEdgesInTheirColours) {
 // BMP's pixels, the GIF is one frame of the screen's size.
 TEST_F(ToolRenderTest, TheOutputsExtensionChoosesTheFormat) {
     ASSERT_EQ(render(critter + " out.bmp --size=81x61"), 0);
-    const Picture bmp = read_bmp(dir.file("out.bmp"));
+    const BmpPicture bmp = read_bmp(dir.file("out.bmp"));
     const struct {
         const char* name;
         std::string magic;
@@ -178,7 +148,7 @@ TEST_F(ToolRenderTest, RealModelsDraw) {
     TARN_NEEDS_CORPUS();
     for (const char* name : {"player.mdl", "shambler.mdl", "boss.mdl", "flame.mdl"}) {
         ASSERT_EQ(render(corpus_path(name) + " out.bmp --size=160x120 --wireframe=overlay --markers"), 0) << name;
-        const Picture p = read_bmp(dir.file("out.bmp"));
+        const BmpPicture p = read_bmp(dir.file("out.bmp"));
         ASSERT_EQ(p.width, 160) << name;
         EXPECT_GT(p.colours().size(), 2u) << name;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bmp_reader.h"
 #include "support/mdl_builder.h"
 #include "support/test_support.h"
 
@@ -18,41 +19,6 @@ std::string tool() { return built_program("tarn-tool"); }
 int run(const std::string& arguments, std::string* errors = nullptr) {
     std::string out;
     return run_command(tool() + " " + arguments, &out, errors);
-}
-
-uint32_t le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
-}
-
-// The palette indices of an 8-bit BMP, top row first.
-struct Picture {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;
-    uint8_t at(int32_t x, int32_t y) const { return pixels[size_t(y * width + x)]; }
-    // The w × h block at (x, y), row by row.
-    std::vector<uint8_t> block(int32_t x, int32_t y, int32_t w, int32_t h) const {
-        std::vector<uint8_t> out;
-        for (int32_t r = 0; r < h; ++r)
-            out.insert(out.end(), pixels.begin() + (y + r) * width + x, pixels.begin() + (y + r) * width + x + w);
-        return out;
-    }
-};
-
-Picture read_bmp(const std::string& path) {
-    const std::string b = read_file(path);
-    Picture p;
-    if (b.size() < 1080 || b.compare(0, 2, "BM") != 0) return p;
-    p.width = int32_t(le32(b, 18));
-    p.height = int32_t(le32(b, 22));
-    const size_t stride = (size_t(p.width) + 3) & ~size_t(3);
-    const size_t offset = le32(b, 10);
-    if (b.size() < offset + stride * size_t(p.height)) return Picture{};
-    for (int32_t y = 0; y < p.height; ++y) {
-        const size_t row = offset + stride * size_t(p.height - 1 - y);
-        p.pixels.insert(p.pixels.end(), b.begin() + long(row), b.begin() + long(row + size_t(p.width)));
-    }
-    return p;
 }
 
 class ToolThumbsTest : public ::testing::Test {
@@ -72,14 +38,14 @@ TEST_F(ToolThumbsTest, AnArchiveGivesOneCellPerModelAsRenderDrawsIt) {
     std::string errors;
     ASSERT_EQ(run("thumbs id1/pak0.pak sheet.bmp --size=80x60 --columns=2", &errors), 0) << errors;
     EXPECT_EQ(errors, ""); // no progress when standard error is not a terminal
-    const Picture sheet = read_bmp(dir.file("sheet.bmp"));
+    const BmpPicture sheet = read_bmp(dir.file("sheet.bmp"));
     // Three models, by name: crate, critter, torch; two columns, two rows.
     ASSERT_EQ(sheet.width, 2 * (80 + gap) + gap);
     ASSERT_EQ(sheet.height, 2 * (60 + label + gap) + gap);
     const char* models[] = {"progs/crate.mdl", "progs/critter.mdl", "progs/torch.mdl"};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(run(std::string("render ") + models[i] + " cell.bmp --size=80x60"), 0);
-        const Picture cell = read_bmp(dir.file("cell.bmp"));
+        const BmpPicture cell = read_bmp(dir.file("cell.bmp"));
         const int32_t x = gap + i % 2 * (80 + gap), y = gap + i / 2 * (60 + label + gap);
         EXPECT_TRUE(sheet.block(x, y, 80, 60) == cell.pixels) << models[i];
         // The name is written under the picture.
@@ -99,7 +65,7 @@ TEST_F(ToolThumbsTest, AFolderAndItsSubfoldersWithAModelThatDoesNotLoad) {
     write_file("models/notes.txt", "skipped");
     std::string errors;
     ASSERT_EQ(run("thumbs models sheet.bmp --size=64x48", &errors), 0) << errors;
-    const Picture sheet = read_bmp(dir.file("sheet.bmp"));
+    const BmpPicture sheet = read_bmp(dir.file("sheet.bmp"));
     // Three cells in a row (fewer models than the default columns).
     ASSERT_EQ(sheet.width, 3 * (64 + gap) + gap);
     ASSERT_EQ(sheet.height, 64 / 64 * (48 + label + gap) + gap);

@@ -14,30 +14,7 @@
 #include "gui/scrollbar.h"
 #include "gui/tree_view.h"
 #include "gui/window.h"
-
-// Sets (or, with null, unsets) an environment variable for one test.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvOverride() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    EnvOverride(const EnvOverride&) = delete;
-    EnvOverride& operator=(const EnvOverride&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+#include "support/env_override.h"
 
 inline std::string str(int32_t v) { return std::to_string(v); }
 
