@@ -83,35 +83,17 @@ void repaint_dividers(QuadView* view) {
     redraw_above(obj);
 }
 
-// The panes that asked for a repaint while the view projected them, in the
-// order they asked.
-Pane* asking_panes[quad_pane_count];
-int32_t asking_count = 0;
-
-void note_repaint(Pane* pane) {
-    if (asking_count < quad_pane_count) asking_panes[asking_count++] = pane;
-}
-
-// Projects every pane; the repaints they ask for meanwhile are noted and
-// carried out afterwards, together where they can be.
+// Projects every pane; the repaints they ask for are carried out
+// afterwards, together where they can be.
 void project_panes(QuadView* view) {
     Model* model = view->model;
     if (!quad_view_draw_together) {
         project_model_panes(model, view->panes, quad_pane_count);
         return;
     }
-    void (*repaints[quad_pane_count])(Pane*);
-    for (int32_t i = 0; i < quad_pane_count; ++i) {
-        Pane* pane = view->panes[i];
-        repaints[i] = pane->repaint;
-        if (pane->repaint) pane->repaint = note_repaint;
-    }
-    asking_count = 0;
-    project_model_panes(model, view->panes, quad_pane_count);
-    for (int32_t i = 0; i < quad_pane_count; ++i) view->panes[i]->repaint = repaints[i];
-    const int32_t asked = asking_count;
-    asking_count = 0;
-    quad_view_panes_drawn_together += pane_repaint_together(asking_panes, asked);
+    Pane* asking[quad_pane_count];
+    const int32_t asked = project_model_panes_deferred(model, view->panes, quad_pane_count, asking);
+    quad_view_panes_drawn_together += pane_repaint_together(asking, asked);
 }
 
 // Every pass: the animation step, then, when the model or a view changed,

@@ -2,6 +2,8 @@
 #include "render/view_transform.h"
 
 #include <climits>
+#include <cstddef>
+#include <vector>
 
 #include "devices/video.h"
 #include "files/settings.h"
@@ -247,9 +249,9 @@ void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons) {
 // ---------------------------------------------------------------------------
 // Every pane reads the rotated vertices and writes only its own arrays, so
 // the panes of a large model are projected on the worker threads at the
-// same time; the repaints they ask for follow on this thread, in order.
-void project_model_panes(Model* model, Pane* const* panes, int32_t count) {
-    if (!model || !model->needs_transform) return;
+// same time; the repaints they ask for are left to the caller, in order.
+int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t count, Pane** asking) {
+    if (!model || !model->needs_transform) return 0;
     int32_t shared = 0;
     for (int32_t i = 0; i < count; ++i)
         if (projectable(panes[i])) {
@@ -262,10 +264,18 @@ void project_model_panes(Model* model, Pane* const* panes, int32_t count) {
         for (int32_t i = 0; i < count; ++i)
             if (projectable(panes[i])) project_rotated(panes[i]);
     }
+    int32_t asked = 0;
     for (int32_t i = 0; i < count; ++i) {
         Pane* pane = panes[i];
         if (!projectable(pane)) continue;
         pane->redraw_state = pane_draw;
-        if (pane->repaint) pane->repaint(pane);
+        if (pane->repaint) asking[asked++] = pane;
     }
+    return asked;
+}
+
+void project_model_panes(Model* model, Pane* const* panes, int32_t count) {
+    std::vector<Pane*> asking(std::size_t(count > 0 ? count : 0));
+    const int32_t asked = project_model_panes_deferred(model, panes, count, asking.data());
+    for (int32_t i = 0; i < asked; ++i) asking[std::size_t(i)]->repaint(asking[std::size_t(i)]);
 }

@@ -73,3 +73,7 @@ void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons);
 // is set, projects the panes in the order given (main pane first), hidden
 // ones included; the first one rotates, the others reuse its rotation.
 void project_model_panes(Model* model, Pane* const* panes, int32_t count);
+// The same without the repaints: the panes that ask for one (those with a
+// repaint routine) are stored at `asking`, which has room for `count`, in
+// the order given; returns how many. The caller carries them out.
+int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t count, Pane** asking);
