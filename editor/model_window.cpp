@@ -9,6 +9,7 @@
 #include "devices/video.h"
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
+#include "editor/name_dialog.h"
 #include "editor/notice.h"
 #include "editor/pane.h"
 #include "editor/quad_view.h"
@@ -67,9 +68,11 @@ GuiObject* obj_of(Button* b) { return &b->label.base; }
 
 // --- Captions ---------------------------------------------------------------
 
-void update_caption(ModelWindow* w) {
+// `renamed`: the model's name changed (Save as), so the caption is made
+// afresh even when the mark stays.
+void update_caption(ModelWindow* w, bool renamed = false) {
     const bool marked = w->model->changed != 0;
-    if (marked == (w->caption_marked != 0)) return;
+    if (!renamed && marked == (w->caption_marked != 0)) return;
     w->caption_marked = marked;
     const char* name = w->model->display_name ? w->model->display_name : "";
     const size_t n = std::strlen(name);
@@ -124,6 +127,7 @@ void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
 void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
 void save_action(Button* b) { model_window_save(window_of_button(b)); }
+void save_as_action(Button* b) { model_window_save_as(window_of_button(b)); }
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
 void play_action(Button* b) { play_animation(window_of_button(b)->model); }
@@ -206,6 +210,7 @@ Toolbar* toolbar_3d_new() {
         toolbar_icon_entry(picture_skin_editor, to_skin_editor, "Switch to skin editor"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
@@ -242,6 +247,7 @@ Toolbar* toolbar_skin_new() {
         toolbar_icon_entry(picture_editor_3d, to_3d_editor, "Switch to 3D editor"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
@@ -367,6 +373,7 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
 // The key words of the keys (Ctrl+letter, as the keyboard reports them).
 constexpr uint16_t key_ctrl_y = 0x1519;
 constexpr uint16_t key_ctrl_z = 0x2C1A;
+constexpr uint16_t key_ctrl_s = 0x1F13;
 
 // Exchanges the newest step in force (undo) or the next undone one (redo)
 // with the model. The history refreshes what the model derives from the
@@ -455,6 +462,7 @@ void model_window_destroy(GuiObject* obj) {
     ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
     window_destroy(obj);
     forget(w);
+    name_dialog_forget(w);
     history_free(w->history);
     w->history = nullptr;
     destroy_model(w->model);
@@ -556,12 +564,47 @@ bool model_window_save(ModelWindow* w) {
     return true;
 }
 
+namespace {
+
+// The name chosen in the Save as dialog: the model is written there and
+// the window belongs to that file from now on.
+bool save_as_chosen(const char* path, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (!still_open(w)) return true;
+    char failure[600];
+    if (!model_save_as(w->model, path, failure, sizeof failure)) {
+        notice_show(failure);
+        return false;
+    }
+    w->model->changed = 0;
+    history_mark_saved(w->history);
+    update_caption(w, true);
+    return true;
+}
+
+} // namespace
+
+void model_window_save_as(ModelWindow* w) {
+    // The dialog starts where a Save would write (for a model from an
+    // archive, the plain file under the game directory).
+    char path[512], folder[512], name[512];
+    bool relocated = false;
+    if (!model_save_path(w->model, path, sizeof path, &relocated)) path[0] = 0;
+    name_dialog_split(path, folder, name, sizeof folder);
+    name_dialog_open("Save as", folder, name, save_as_chosen, w);
+}
+
 bool model_window_undo(ModelWindow* window) { return step_history(window, true); }
 bool model_window_redo(ModelWindow* window) { return step_history(window, false); }
 
 bool model_window_key(uint16_t key, uint8_t shift_flags) {
     ModelWindow* w = active_window ? as_model_window(&active_window->base) : nullptr;
-    if (!w || (key != key_ctrl_z && key != key_ctrl_y)) return false;
+    if (!w) return false;
+    if (key == key_ctrl_s && (shift_flags & shift_flags_shift)) {
+        model_window_save_as(w);
+        return true;
+    }
+    if (key != key_ctrl_z && key != key_ctrl_y) return false;
     const bool redo = key == key_ctrl_y || (shift_flags & shift_flags_shift) != 0;
     step_history(w, !redo);
     return true;
