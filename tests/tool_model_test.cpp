@@ -51,9 +51,11 @@ TEST(ToolModel, InfoDescribesTheModel) {
         "\"sync_type\": 0",
         "\"flags\": 8",
         "\"size\": 1",
-        "{\"name\": \"\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": [16384, 32768]}",
-        "{\"name\": \"walk\", \"first_frame\": 0, \"frame_count\": 2, \"intervals\": null}",
-        "{\"name\": \"glow\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": null}",
+        "{\"name\": \"\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": [16384, 32768], \"group\": true}",
+        "{\"name\": \"walk\", \"first_frame\": 0, \"frame_count\": 2, \"intervals\": null, \"group\": false}",
+        "{\"name\": \"glow\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": null, \"group\": false}",
+        "\"frame_groups\": [\n    {\"first_frame\": 2, \"frame_count\": 2, \"intervals\": [0.25, 0.5]}\n  ]",
+        "\"skins\": [\n    {\"first_picture\": 0, \"picture_count\": 1, \"group\": false, \"intervals\": null}\n  ]",
         "{\"name\": \"walk1\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [6782976, 16711680, 16711680]}",
         "\"object_count\": 2",
         "{\"name\": \"Object1\", \"parent\": 0, \"vertices\": [0, 1, 2, 3]}",
@@ -136,8 +138,9 @@ TEST(ToolModel, ResaveWritesALoadableFileAndReportsFailure) {
     ASSERT_EQ(run("mdl-info copy.mdl", &out), 0);
     EXPECT_NE(out.find("\"num_frames\": 4"), std::string::npos);
     EXPECT_NE(out.find("{\"name\": \"glow\", \"first_frame\": 2"), std::string::npos);
-    // Every frame is written single: no animation with intervals remains.
-    EXPECT_EQ(out.find("\"intervals\": ["), std::string::npos);
+    // The frame group is written back as a group: its animation keeps its
+    // intervals.
+    EXPECT_NE(out.find("\"intervals\": ["), std::string::npos);
 
     EXPECT_EQ(run("mdl-resave beast no/such/dir/copy.mdl", &out, &errors), 1);
     EXPECT_FALSE(errors.empty());
