@@ -92,6 +92,10 @@ void layout(Window* window) {
     set_rect(&w->toolbar_3d->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
     set_rect(&w->toolbar_skin->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
     set_rect(obj_of(w->tree_button), c.x2 - 16, c.y1 + 17, c.x2 - 1, c.y1 + 32);
+    // The skin editor's status line fills the rest of its toolbar's row.
+    const Toolbar* bar = w->toolbar_skin;
+    const int32_t x1 = bar->button_count ? obj_of(bar->buttons[bar->button_count - 1])->outer.x2 + 12 : c.x1;
+    set_rect(&w->skin_status->base, x1, c.y1 + 17, c.x2 - 20 > x1 ? c.x2 - 20 : x1, c.y1 + 32);
 }
 
 void relayout_tree(ModelWindow* w) {
@@ -112,6 +116,7 @@ void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
     w->toolbar_3d->base.hidden = to_skin ? 1 : 0;
     w->skin_view->base.hidden = to_skin ? 0 : 1;
     w->toolbar_skin->base.hidden = to_skin ? 0 : 1;
+    w->skin_status->base.hidden = to_skin ? 0 : 1;
     w->splitter->left = to_skin ? &w->skin_view->base : &w->quad_view->base;
     if (to_skin) {
         w->skin_view->picture = w->model->shown_skin;
@@ -491,6 +496,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     quad_view_set_drop_hooks(w->quad_view, picture_drop_rule, &w->drop_receiver);
     quad_view_set_history(w->quad_view, w->history);
     w->skin_view = skin_view_new(0, model_window_editor_top, W - 1, H - 1, model);
+    w->skin_view->history = w->history;
     add_child_bottom(&w->skin_view->base, base);
     w->window.on_resized = layout;
     base->on_destroy = model_window_destroy;
@@ -516,6 +522,15 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     w->toolbar_skin->base.hidden = 1;
     add_child_bottom(&w->toolbar_3d->base, base);
     add_child_bottom(&w->toolbar_skin->base, base);
+    w->skin_status = label_new(0, 17, 1, 32, nullptr);
+    w->skin_status->v_align = align_centre;
+    w->skin_status->base.hidden = 1;
+    w->skin_status->base.mouse_transparent = 1;
+    w->skin_status->base.colour = gui_colour(gui_colour_window);
+    w->skin_status->base.border = 1;
+    w->skin_status->base.client = Rect{4, 18, 0, 31};
+    w->skin_view->status = w->skin_status;
+    add_child_bottom(&w->skin_status->base, base);
 
     w->tree_button = icon_button_new(W - 17, 17, W - 2, 32, picture_tree_pin);
     w->tree_button->is_toggle = 1;
@@ -602,6 +617,13 @@ bool model_window_key(uint16_t key, uint8_t shift_flags) {
     if (!w) return false;
     if (key == key_ctrl_s && (shift_flags & shift_flags_shift)) {
         model_window_save_as(w);
+        return true;
+    }
+    // The skin editor's zoom: 1, 2, 4 and 8 pixels a texel, 0 to fit.
+    const uint8_t c = uint8_t(key);
+    if (!w->skin_view->base.hidden && (c == '1' || c == '2' || c == '4' || c == '8' || c == '0') &&
+        !(shift_flags & (shift_flags_ctrl | shift_flags_alt))) {
+        skin_view_set_zoom(w->skin_view, c - '0');
         return true;
     }
     if (key != key_ctrl_z && key != key_ctrl_y) return false;

@@ -13,6 +13,7 @@
 
 struct Button;
 struct EditHistory;
+struct Label;
 struct Model;
 struct QuadView;
 struct SkinView;
@@ -32,6 +33,7 @@ struct ModelWindow {
     Toolbar* toolbar_skin;
     EditHistory* history;     // owned: undo and redo of the model's edits
     Button* tree_button;
+    Label* skin_status;       // the skin editor's status line (the texel under the pointer)
     int32_t hide_time;        // when the pointer left the tree area; 0 = no hiding pending
     GuiObject* hover_source;  // the object whose leaving starts hide_time
     uint8_t tree_pinned;
