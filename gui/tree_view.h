@@ -27,6 +27,7 @@ struct TreeNode {
     uint8_t expanded;   // children are shown
     uint8_t selected;   // this node is the selected one
     uint8_t expandable; // has children, or may get them from on_expand
+    uint8_t marked;     // drawn on the highlight bar (one of a run of chosen nodes)
     const Image* icon_selected; // shown while selected; not owned
     const Image* icon;          // shown otherwise; not owned
     char* text;  // owned
