@@ -104,6 +104,7 @@ const ModelLimit model_limits[] = {
     {"intervals above 0 and increasing", 1, 1, intervals_out_of_order},
 };
 const int32_t model_limit_count = int32_t(sizeof model_limits / sizeof model_limits[0]);
+static_assert(sizeof model_limits / sizeof model_limits[0] <= size_t(model_problem_capacity), "a problem a row fits");
 
 void model_measure(const Model* model, ModelMeasures* measures) {
     const MdlHeader& h = model->header;
@@ -143,6 +144,24 @@ int32_t model_check_limits(const ModelMeasures* measures, ModelProblem* problems
             problem.refused_by = limit_class_original;
             ++count;
         }
+    }
+    return count;
+}
+
+int32_t model_new_limit_problems(const Model* model, const ModelMeasures* after, ModelProblem* problems,
+                                 int32_t capacity) {
+    ModelMeasures now;
+    model_measure(model, &now);
+    ModelProblem before[model_problem_capacity];
+    const int32_t before_count = model_check_limits(&now, before, model_problem_capacity);
+    int32_t count = 0;
+    ModelProblem found[model_problem_capacity];
+    const int32_t found_count = model_check_limits(after, found, model_problem_capacity);
+    for (int32_t i = 0; i < found_count && count < capacity; ++i) {
+        bool known = false;
+        for (int32_t k = 0; k < before_count; ++k)
+            if (before[k].limit == found[i].limit && before[k].refused_by >= found[i].refused_by) known = true;
+        if (!known) problems[count++] = found[i];
     }
     return count;
 }

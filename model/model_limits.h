@@ -42,6 +42,8 @@ struct ModelLimit {
 
 extern const ModelLimit model_limits[];
 extern const int32_t model_limit_count;
+// Room for a problem a row of the table.
+constexpr int32_t model_problem_capacity = 16;
 
 // One broken limit: the row, who refuses it, and what is wrong.
 struct ModelProblem {
@@ -52,9 +54,14 @@ struct ModelProblem {
 
 void model_measure(const Model* model, ModelMeasures* measures);
 // Every row the measures break, one problem a row, up to `capacity` of them
-// (model_limit_count always suffices): the current source ports' class when
+// (model_problem_capacity always suffices): the current source ports' class when
 // they refuse it too, else the original engines'. Returns the number found.
 int32_t model_check_limits(const ModelMeasures* measures, ModelProblem* problems, int32_t capacity);
+// The problems `after` has that the model as it is does not: a row it
+// breaks now only counts when `after` breaks it for a worse class. So an
+// operation is judged by what it does, not by what the model already was.
+int32_t model_new_limit_problems(const Model* model, const ModelMeasures* after, ModelProblem* problems,
+                                 int32_t capacity);
 // The worst class among the problems (limit_class_none when there is none).
 LimitClass model_worst_limit(const ModelProblem* problems, int32_t count);
 // "limit of original engines" or "limit of current source ports".

@@ -42,8 +42,8 @@ int run_mdl_check(int argc, char** argv) {
         }
         ModelMeasures measures;
         model_measure(model, &measures);
-        ModelProblem problems[16];
-        const int32_t count = model_check_limits(&measures, problems, 16);
+        ModelProblem problems[model_problem_capacity];
+        const int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
         for (int32_t k = 0; k < count; ++k)
             std::printf("%s: %s (%s)\n", name, problems[k].text, limit_class_words(problems[k].refused_by));
         if (model_worst_limit(problems, count) >= checked && status == check_clean) status = check_broken;
