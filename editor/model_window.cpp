@@ -262,6 +262,11 @@ void save_action(Button* b) {
     notice_choose(text, labels, 2, save_anyway, w);
 }
 
+// The skin editor steps through the pictures of a skin group; painting then
+// paints the picture shown.
+void previous_picture_action(Button* b) { step_skin_picture(window_of_button(b)->model, -1); }
+void next_picture_action(Button* b) { step_skin_picture(window_of_button(b)->model, 1); }
+
 void skin_vertices_action(Button* b) {
     ModelWindow* w = window_of_button(b);
     w->skin_view->show_vertices = b->toggled;
@@ -325,6 +330,9 @@ Toolbar* toolbar_skin_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_previous_frame, previous_picture_action, "Previous picture of the skin group"),
+        toolbar_icon_entry(picture_next_frame, next_picture_action, "Next picture of the skin group"),
         toolbar_end_entry(),
     };
     return toolbar_new(2, 17, -1, 32, entries);

@@ -367,7 +367,8 @@ TEST_F(ModelWindowTest, EndingWithUnsavedChangesAsksFirst) {
 }
 
 // A skin group shows as one skin with a node for each picture; a press on
-// a picture shows it, on the group its first picture.
+// a picture shows it, on the group its first picture. The skin editor
+// chooses among them too.
 TEST_F(ModelWindowTest, TheTreeShowsASkinGroupWithItsPictures) {
     GuiSession session(0, true);
     ScratchDir dir;
@@ -389,6 +390,24 @@ TEST_F(ModelWindowTest, TheTreeShowsASkinGroupWithItsPictures) {
         const int32_t want = n == skin2->first_child->next ? 2 : 1;
         EXPECT_EQ(+w->model->current_skin, want) << n->text;
     }
+    // The skin editor steps through the group's pictures, round and round,
+    // and shows the one chosen; a single skin has no others.
+    session.play(click(obj(button(w->toolbar_3d, "Switch to skin editor"))) + "wait 14");
+    Button* next = button(w->toolbar_skin, "Next picture of the skin group");
+    Button* previous = button(w->toolbar_skin, "Previous picture of the skin group");
+    const struct {
+        Button* press;
+        int32_t picture;
+    } steps[] = {{next, 2}, {next, 1}, {previous, 2}, {previous, 1}};
+    for (const auto& step : steps) {
+        session.play(click(obj(step.press)) + "wait 14");
+        EXPECT_EQ(+w->model->current_skin, step.picture);
+        EXPECT_EQ(w->skin_view->picture, w->model->shown_skin);
+        EXPECT_EQ(+w->model->shown_skin->pixels[0], 20 + step.picture - 1);
+    }
+    select_skin(w->model, 0);
+    session.play(click(obj(next)) + "wait 14");
+    EXPECT_EQ(+w->model->current_skin, 0);
 }
 
 // Resampling a 960 × 480 skin gives a height of 960, which only the original

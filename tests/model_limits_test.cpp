@@ -128,4 +128,35 @@ TEST(ModelLimits, EveryKindOfThingIsNeeded) {
     EXPECT_STREQ(limit_class_words(limit_class_current), "limit of current source ports");
 }
 
+// An operation is judged by what it newly breaks: a model beyond the
+// original engines' vertices may still have its skins doubled, until the
+// doubled height is beyond 480.
+TEST(ModelLimits, OnlyWhatAnOperationNewlyBreaksCounts) {
+    const struct {
+        const char* what;
+        MdlBuilder model;
+        int32_t expected;
+    } cases[] = {
+        {"many vertices, small skin", sized_model(1500, 1, 1, 1, 8, 4), 0},
+        {"many vertices, a skin doubled to 480", sized_model(1500, 1, 1, 1, 8, 240), 0},
+        {"many vertices, a skin doubled to 512", sized_model(1500, 1, 1, 1, 8, 256), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = c.model.bytes();
+        const char* failure = nullptr;
+        Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+        ASSERT_NE(model, nullptr) << failure;
+        ModelMeasures doubled;
+        model_measure(model, &doubled);
+        doubled.skin_width *= 2;
+        doubled.skin_height *= 2;
+        ModelProblem problems[model_problem_capacity];
+        const int32_t count = model_new_limit_problems(model, &doubled, problems, model_problem_capacity);
+        ASSERT_EQ(count, c.expected);
+        if (count) EXPECT_STREQ(problems[0].text, "skin height 512, more than 480");
+        destroy_model(model);
+    }
+}
+
 } // namespace
