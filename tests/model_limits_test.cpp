@@ -154,7 +154,9 @@ TEST(ModelLimits, OnlyWhatAnOperationNewlyBreaksCounts) {
         ModelProblem problems[model_problem_capacity];
         const int32_t count = model_new_limit_problems(model, &doubled, problems, model_problem_capacity);
         ASSERT_EQ(count, c.expected);
-        if (count) EXPECT_STREQ(problems[0].text, "skin height 512, more than 480");
+        if (count) {
+            EXPECT_STREQ(problems[0].text, "skin height 512, more than 480");
+        }
         destroy_model(model);
     }
 }
