@@ -33,6 +33,14 @@ MdlBuilder with_skin_group(MdlBuilder b, std::vector<float> intervals) {
     return b;
 }
 
+Model* load_built(const MdlBuilder& b) {
+    const std::string bytes = b.bytes();
+    const char* failure = nullptr;
+    Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    EXPECT_NE(model, nullptr) << failure;
+    return model;
+}
+
 std::vector<LimitCase> limit_cases() {
     return {
         {"a plain model", sized_model(3, 1, 1, 1), limit_class_none, ""},
@@ -74,10 +82,8 @@ std::vector<LimitCase> limit_cases() {
 TEST(ModelLimits, BuiltModelsAtBelowAndAboveEachLimit) {
     for (const LimitCase& c : limit_cases()) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = c.model.bytes();
-        const char* failure = nullptr;
-        Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
-        ASSERT_NE(model, nullptr) << failure;
+        Model* model = load_built(c.model);
+        ASSERT_NE(model, nullptr);
         ModelMeasures measures;
         model_measure(model, &measures);
         ModelProblem problems[16];
@@ -143,10 +149,8 @@ TEST(ModelLimits, OnlyWhatAnOperationNewlyBreaksCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = c.model.bytes();
-        const char* failure = nullptr;
-        Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
-        ASSERT_NE(model, nullptr) << failure;
+        Model* model = load_built(c.model);
+        ASSERT_NE(model, nullptr);
         ModelMeasures doubled;
         model_measure(model, &doubled);
         doubled.skin_width *= 2;
