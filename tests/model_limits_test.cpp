@@ -23,7 +23,10 @@ MdlBuilder with_group(MdlBuilder b, std::vector<float> intervals) {
     BuilderFrameEntry group;
     group.group = true;
     group.intervals = intervals;
-    for (size_t k = 0; k < intervals.size(); ++k) group.frames.push_back(builder_frame("g" + std::to_string(k + 1), 3));
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const std::string name = std::string("group") + std::to_string(k + 1);
+        group.frames.push_back(builder_frame(name, 3));
+    }
     b.frames.push_back(group);
     return b;
 }
