@@ -47,14 +47,18 @@ Model* load_built(const MdlBuilder& b) {
 std::vector<LimitCase> limit_cases() {
     return {
         {"a plain model", sized_model(3, 1, 1, 1), limit_class_none, ""},
+        {"vertices below 1024", sized_model(1023, 1, 1, 1), limit_class_none, ""},
         {"vertices at 1024", sized_model(1024, 1, 1, 1), limit_class_none, ""},
         {"vertices above 1024", sized_model(1025, 1, 1, 1), limit_class_original, "1025 vertices, more than 1024"},
+        {"vertices below 2000", sized_model(1999, 1, 1, 1), limit_class_original, "1999 vertices, more than 1024"},
         {"vertices at 2000", sized_model(2000, 1, 1, 1), limit_class_original, "2000 vertices, more than 1024"},
         {"vertices above 2000", sized_model(2001, 1, 1, 1), limit_class_current, "2001 vertices, more than 2000"},
+        {"triangles below 2048", sized_model(3, 2047, 1, 1), limit_class_none, ""},
         {"triangles at 2048", sized_model(3, 2048, 1, 1), limit_class_none, ""},
         {"triangles above 2048", sized_model(3, 2049, 1, 1), limit_class_original, "2049 triangles, more than 2048"},
         {"triangles at 4096", sized_model(3, 4096, 1, 1), limit_class_original, "4096 triangles, more than 2048"},
         {"triangles above 4096", sized_model(3, 4097, 1, 1), limit_class_current, "4097 triangles, more than 4096"},
+        {"frames below 256", sized_model(3, 1, 255, 1), limit_class_none, ""},
         {"frames at 256", sized_model(3, 1, 256, 1), limit_class_none, ""},
         {"frames above 256", sized_model(3, 1, 257, 1), limit_class_original, "257 frames, more than 256"},
         // The frames inside a group count one by one.
@@ -62,10 +66,12 @@ std::vector<LimitCase> limit_cases() {
          limit_class_original, "257 frames, more than 256"},
         {"frames at 1024", sized_model(3, 1, 1024, 1), limit_class_original, "1024 frames, more than 256"},
         {"frames above 1024", sized_model(3, 1, 1025, 1), limit_class_current, "1025 frames, more than 1024"},
+        {"skins below 32", sized_model(3, 1, 1, 31), limit_class_none, ""},
         {"skins at 32", sized_model(3, 1, 1, 32), limit_class_none, ""},
         {"skins above 32", sized_model(3, 1, 1, 33), limit_class_current, "33 skins, more than 32"},
         // A skin group counts once, however many pictures it holds.
         {"32 skins, one a group", with_skin_group(sized_model(3, 1, 1, 31), {0.1f, 0.2f, 0.3f}), limit_class_none, ""},
+        {"skin height below 480", sized_model(3, 1, 1, 1, 8, 479), limit_class_none, ""},
         {"skin height at 480", sized_model(3, 1, 1, 1, 8, 480), limit_class_none, ""},
         {"skin height above 480", sized_model(3, 1, 1, 1, 8, 481), limit_class_original,
          "skin height 481, more than 480"},
