@@ -66,9 +66,11 @@ void model_tree_fill(TreeView* tree, Model* model) {
     TreeNode* skins = node("Skins", picture_skin, picture_skin);
     tree_node_add_child(skins, root);
     // One node a skin as the game counts them: a skin group's node holds its
-    // pictures.
-    for (int32_t e = 0; e < model->skin_entry_count; ++e) {
-        const SkinEntry& entry = model->skin_entries[e];
+    // pictures (a press on the group shows its first picture). A model without
+    // skin entries counts every picture as a single skin.
+    const int32_t entries = model->skin_entry_count > 0 ? model->skin_entry_count : model->header.num_skins;
+    for (int32_t e = 0; e < entries; ++e) {
+        const SkinEntry entry = model->skin_entry_count > 0 ? model->skin_entries[e] : SkinEntry{e, 1, 0, nullptr};
         char text[24];
         std::snprintf(text, sizeof text, "Skin%d", int(e + 1));
         if (!entry.is_group) {

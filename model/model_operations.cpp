@@ -120,6 +120,16 @@ void select_skin(Model* model, int32_t skin) {
     translate_skin(model);
 }
 
+void step_skin_picture(Model* model, int32_t step) {
+    const int32_t e = model_skin_entry(model, model->current_skin);
+    if (e < 0) return;
+    const SkinEntry& entry = model->skin_entries[e];
+    if (entry.picture_count < 2) return;
+    const int32_t k = model->current_skin - entry.first_picture;
+    const int32_t moved = int32_t((int64_t(k) + step % entry.picture_count + entry.picture_count) % entry.picture_count);
+    select_skin(model, entry.first_picture + moved);
+}
+
 void translate_skin(Model* model) {
     const int32_t k = model->current_skin;
     if (k < 0 || k >= model->header.num_skins || !model->skins[k]) return;
