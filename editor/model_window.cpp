@@ -9,6 +9,7 @@
 #include "devices/video.h"
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
+#include "editor/model_properties.h"
 #include "editor/name_dialog.h"
 #include "editor/notice.h"
 #include "editor/pane.h"
@@ -145,6 +146,7 @@ void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
 void save_action(Button* b);
 void save_as_action(Button* b) { model_window_save_as(window_of_button(b)); }
+void properties_action(Button* b) { model_properties_open(window_of_button(b)); }
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
 void play_action(Button* b) { play_animation(window_of_button(b)->model); }
@@ -314,6 +316,7 @@ Toolbar* toolbar_3d_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
         toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
+        toolbar_icon_entry(picture_model_properties, properties_action, "Model properties"),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
@@ -671,6 +674,7 @@ void model_window_destroy(GuiObject* obj) {
     window_destroy(obj);
     forget(w);
     name_dialog_forget(w);
+    model_properties_forget(w);
     history_free(w->history);
     w->history = nullptr;
     destroy_model(w->model);
@@ -1004,12 +1008,18 @@ bool model_window_redo(ModelWindow* window) { return step_history(window, false)
 
 bool model_window_key(uint16_t key, uint8_t shift_flags) {
     ModelWindow* w = active_window ? as_model_window(&active_window->base) : nullptr;
+    // The keys of a model's properties window are its model window's.
+    if (!w && active_window) w = model_properties_owner(active_window);
     if (!w) return false;
     if (key == key_ctrl_s && (shift_flags & shift_flags_shift)) {
         model_window_save_as(w);
         return true;
     }
     if (key == key_f2) return model_window_rename(w) || true;
+    if (key == key_enter && (shift_flags & shift_flags_alt)) {
+        model_properties_open(w);
+        return true;
+    }
     // The skin editor's zoom: 1, 2, 4 and 8 pixels a texel, 0 to fit.
     const uint8_t c = uint8_t(key);
     if (!w->skin_view->base.hidden && (c == '1' || c == '2' || c == '4' || c == '8' || c == '0') &&
