@@ -450,9 +450,64 @@ GuiObject* model_window_update(GuiObject* obj) {
 
 // The rule for the tree and the panes: a dragged picture is accepted, and
 // dropped it becomes the model's last skin.
+// The item of the tree node under the pointer, or null.
+const ModelTreeItem* item_under_pointer(TreeView* tree) {
+    GuiObject* obj = &tree->base;
+    const int32_t offset = obj->last_y - obj->client.y1 + obj->scroll_y;
+    if (offset < 0 || font_height <= 0) return nullptr;
+    TreeNode* n = tree_node_at_row(tree, offset / font_height, nullptr);
+    return n ? static_cast<const ModelTreeItem*>(n->data) : nullptr;
+}
+
+// The picture a drop on the tree replaces: a skin's, a skin group picture's,
+// or for a skin group's own node the picture of it shown (else its first);
+// -1 when the pointer is over no skin.
+int32_t picture_under_pointer(ModelWindow* w) {
+    const ModelTreeItem* item = item_under_pointer(w->model_tree);
+    if (!item) return -1;
+    if (item->kind == model_item_skin) return item->index;
+    if (item->kind != model_item_skin_group) return -1;
+    const SkinEntry& entry = w->model->skin_entries[item->index];
+    const int32_t shown = w->model->current_skin;
+    return shown >= entry.first_picture && shown < entry.first_picture + entry.picture_count ? shown : entry.first_picture;
+}
+
+// A picture dropped on a skin of the tree takes that picture's place,
+// matched to the palette as a new skin is and scaled (nearest texel) to the
+// skin size, which a notice then says.
+void replace_picture(ModelWindow* w, int32_t picture, Image* image) {
+    Model* m = w->model;
+    bool scaled = false;
+    const int32_t from_w = image->width, from_h = image->height;
+    history_begin(w->history, m, edit_kind_skins);
+    const bool done = skin_replace_picture(m, picture, image, &scaled);
+    history_end(w->history, m);
+    mem_free(image);
+    if (!done) return;
+    select_skin(m, picture);
+    w->skin_view->picture = m->shown_skin;
+    refill_tree(w);
+    if (scaled) {
+        char text[200];
+        std::snprintf(text, sizeof text, "The picture is %d x %d texels: it was scaled to the skin's %d x %d.",
+                      int(from_w), int(from_h), int(m->header.skin_width), int(m->header.skin_height));
+        notice_show(text);
+    }
+}
+
 void picture_drop_rule(GuiObject* receiver, int32_t message) {
     ModelWindow* w = window_of(receiver);
     if (!w) return;
+    if (message == msg_drop && drag_state.kind == drag_kind_picture && drag_state.payload &&
+        receiver == &w->model_tree->base) {
+        const int32_t picture = picture_under_pointer(w);
+        if (picture >= 0) {
+            Image* image = static_cast<Image*>(drag_state.payload);
+            drag_state.payload = nullptr;
+            replace_picture(w, picture, image);
+            return;
+        }
+    }
     if (message == msg_drag_enter && drag_state.kind == drag_kind_picture) {
         drag_accept(receiver);
         w->drop_receiver = receiver;
@@ -520,11 +575,7 @@ void choose_run(ModelWindow* w, const ModelTreeItem* item) {
 // The frame a drop on the tree lands on: the frame node under the pointer
 // (an animation's node: its first frame), or -1.
 int32_t frame_under_pointer(TreeView* tree) {
-    GuiObject* obj = &tree->base;
-    const int32_t offset = obj->last_y - obj->client.y1 + obj->scroll_y;
-    if (offset < 0 || font_height <= 0) return -1;
-    TreeNode* n = tree_node_at_row(tree, offset / font_height, nullptr);
-    const ModelTreeItem* item = n ? static_cast<const ModelTreeItem*>(n->data) : nullptr;
+    const ModelTreeItem* item = item_under_pointer(tree);
     if (!item) return -1;
     if (item->kind == model_item_frame) return item->index;
     if (item->kind == model_item_animation) return item->model->animations[item->index].first_frame;

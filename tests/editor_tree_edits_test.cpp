@@ -15,6 +15,7 @@
 #include "editor/model_window.h"
 #include "graphics/font.h"
 #include "gui/button.h"
+#include "gui/drag_drop.h"
 #include "gui/edit_field.h"
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
@@ -234,6 +235,56 @@ TEST_F(TreeEditsTest, SkinsGroupUngroupAndTheLastSkinStays) {
     EXPECT_EQ(w->model->skin_entry_count, 2);
     EXPECT_EQ(w->model->header.num_skins, 2);
     EXPECT_EQ(session.differs_from_redraw(), 0);
+}
+
+// A picture dropped on a skin's node replaces that skin (on a skin group's
+// picture, that picture), scaled to the skin size with a notice; dropped
+// elsewhere it is a new skin, as before.
+TEST_F(TreeEditsTest, APictureDroppedOnASkinReplacesIt) {
+    struct Case {
+        const char* node;
+        int32_t picture; // which picture it replaces
+        int32_t width, height;
+        bool notice;
+    };
+    for (const Case c : {Case{"Skin1", 0, 8, 4, false}, Case{"Picture2", 2, 4, 2, true}}) {
+        SCOPED_TRACE(c.node);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        ModelWindow* w = open_pinned(session, dir, {"stand1"}, 3);
+        ASSERT_NE(w, nullptr);
+        session.run(press(w, "Skin2") + press(w, "Skin3", true) + tool(w, "Group"));
+        ASSERT_NE(named(w->model_tree->root, "Picture2"), nullptr);
+        const int32_t steps = w->history->step_count;
+        const uint8_t before = w->model->skins[c.picture]->pixels[2];
+        Image* image = image_alloc(c.width, c.height);
+        for (int32_t i = 0; i < c.width * c.height; ++i) image->pixels[i] = uint8_t(i % 2 ? 99 : 98);
+        TreeNode* target = named(w->model_tree->root, c.node);
+        int32_t depth = 0;
+        const int32_t y = w->model_tree->base.client.y1 + row_of(target, &depth) * font_height + font_height / 2;
+        session.run("move 5 300\ndown left\nwait 7");
+        drag_start(image, drag_kind_picture, image, [] {
+            if (drag_state.payload) mem_free(drag_state.payload);
+        });
+        session.run("move " + str(w->model_tree->base.client.x1 + 40) + " " + str(y) + "\nwait 300\nup left\nwait 7\npass 2");
+        EXPECT_EQ(w->model->header.num_skins, 3) << "replaced, not added";
+        EXPECT_EQ(w->history->step_count, steps + 1);
+        const Image* skin = w->model->skins[c.picture];
+        ASSERT_EQ(skin->width, 8);
+        // Nearest texel: the 4 x 2 picture's texel (1, 0) covers skin texels 2 and 3.
+        EXPECT_EQ(skin->pixels[1], c.width == 8 ? 99 : 98);
+        EXPECT_EQ(skin->pixels[2], c.width == 8 ? 98 : 99);
+        EXPECT_EQ(w->model->current_skin, c.picture);
+        const std::vector<std::string> notices = notice_texts();
+        if (c.notice) {
+            ASSERT_EQ(notices, std::vector<std::string>{"The picture is 4 x 2 texels: it was scaled to the skin's 8 x 4."});
+            session.run(centre_click(&notice_button("OK")->label.base) + "\npass 2");
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+        session.run(centre_click(&w->window.title_label->base) + "\n" + undo);
+        EXPECT_EQ(w->model->skins[c.picture]->pixels[2], before);
+    }
 }
 
 } // namespace
