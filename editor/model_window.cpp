@@ -866,18 +866,6 @@ bool save_as_chosen(const char* path, void* context) {
 
 namespace {
 
-// The row of a tree node counted from the top of the content, and its level.
-int32_t row_of(const TreeNode* node, int32_t* depth) {
-    int32_t row = 0;
-    *depth = 0;
-    for (const TreeNode* n = node; n->parent; n = n->parent) {
-        ++*depth;
-        row += 1;
-        for (const TreeNode* sibling = n->parent->first_child; sibling != n; sibling = sibling->next) row += sibling->rows;
-    }
-    return row;
-}
-
 void end_rename(ModelWindow* w) {
     EditField* field = w->rename_field;
     if (!field) return;
@@ -939,7 +927,7 @@ bool model_window_rename(ModelWindow* w) {
     if (!node || frame >= w->model->header.num_frames) return false;
     if (w->model_tree->base.hidden) show_tree(w, true);
     int32_t depth = 0;
-    const int32_t row = row_of(node, &depth);
+    const int32_t row = tree_node_row(node, &depth);
     const GuiObject* tree = &w->model_tree->base;
     const Rect& wc = w->window.base.client;
     const int32_t picture = node->icon ? node->icon->width : 0;

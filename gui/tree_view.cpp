@@ -224,3 +224,14 @@ void tree_select(TreeView* tree, TreeNode* node) {
     if (node) node->selected = 1;
     tree->selected = node;
 }
+
+int32_t tree_node_row(const TreeNode* node, int32_t* depth) {
+    int32_t row = 0;
+    *depth = 0;
+    for (const TreeNode* n = node; n->parent; n = n->parent) {
+        ++*depth;
+        row += 1;
+        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
+    }
+    return row;
+}

@@ -78,5 +78,10 @@ void tree_layout(TreeView* tree);
 // node is there.
 TreeNode* tree_node_at_row(TreeView* tree, int32_t row, int32_t* depth);
 
+// The row a node is shown on, counted from the top of the content (the
+// root is row 0), and through `depth` its level; its ancestors are taken as
+// expanded.
+int32_t tree_node_row(const TreeNode* node, int32_t* depth);
+
 // The tree's own message handling, for users that chain to it.
 void tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);

@@ -25,6 +25,7 @@
 #include "render/animation.h"
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
+#include "support/model_window_session.h"
 #include "support/mdl_builder.h"
 
 namespace {
@@ -45,10 +46,7 @@ ModelWindow* open_window(ScratchDir& dir) {
     group.frames = {builder_frame("glow1", 5), builder_frame("glow2", 5)};
     b.frames.push_back(group);
     write_file(dir.file("m.mdl"), b.bytes());
-    const char* failure = nullptr;
-    Model* model = load_mdl(dir.file("m.mdl").c_str(), &failure);
-    EXPECT_NE(model, nullptr);
-    return model ? reinterpret_cast<ModelWindow*>(model_window_open(model, dir.file("m.mdl").c_str())) : nullptr;
+    return open_model_window(dir.file("m.mdl"));
 }
 
 // The children of the properties window of a kind, in the order made.
@@ -96,9 +94,7 @@ TEST_F(PropertiesTest, EachFieldIsOneUndoableEditAndTheWindowFollows) {
     Window* props = model_properties_of(w);
     ASSERT_NE(props, nullptr);
     // The toolbar's button brings the same window back, not a second one.
-    for (int32_t i = 0; i < w->toolbar_3d->button_count; ++i)
-        if (std::string(w->toolbar_3d->buttons[i]->label.base.tooltip_text) == "Model properties")
-            session.run(centre_click(&w->toolbar_3d->buttons[i]->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_3d, "Model properties")->label.base));
     EXPECT_EQ(model_properties_of(w), props);
     EXPECT_EQ(windows_titled("Model properties").size(), 1u);
 

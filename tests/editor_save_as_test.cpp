@@ -21,6 +21,7 @@
 #include "graphics/font.h"
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
+#include "support/model_window_session.h"
 #include "support/mdl_builder.h"
 #include "support/pak_builder.h"
 
@@ -33,22 +34,6 @@ protected:
         EXPECT_TRUE(mem_all_released());
     }
 };
-
-ModelWindow* open_window(const std::string& path) {
-    const char* failure = nullptr;
-    Model* model = load_mdl(path.c_str(), &failure);
-    EXPECT_NE(model, nullptr) << (failure ? failure : "");
-    if (!model) return nullptr;
-    return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
-}
-
-Button* tool(const Toolbar* bar, const std::string& tooltip) {
-    for (int32_t i = 0; i < bar->button_count; ++i)
-        if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
-            return bar->buttons[i];
-    ADD_FAILURE() << "no button " << tooltip;
-    return nullptr;
-}
 
 // Script lines that type the text into the active field.
 std::string typed(const std::string& text) {
@@ -90,9 +75,9 @@ TEST_F(SaveAsTest, TheDialogStartsAtTheModelsFileAndEveryKeyGoesToItsField) {
     GuiSession session(0, true);
     ScratchDir dir;
     write_file(dir.file("ogre.mdl"), small_model().bytes());
-    ModelWindow* w = open_window(dir.file("ogre.mdl"));
+    ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
     ASSERT_NE(w, nullptr);
-    session.run(centre_click(&tool(w->toolbar_3d, "Save as...")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_3d, "Save as...")->label.base));
     ASSERT_NE(dialog(), nullptr);
     ASSERT_NE(field("name"), nullptr);
     EXPECT_EQ(std::string(field("folder")->text), dir.path());
@@ -121,7 +106,7 @@ TEST_F(SaveAsTest, ANewNameSavesThereAndTheWindowBelongsToIt) {
     GuiSession session(0, true);
     ScratchDir dir;
     write_file(dir.file("ogre.mdl"), small_model().bytes());
-    ModelWindow* w = open_window(dir.file("ogre.mdl"));
+    ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
     ASSERT_NE(w, nullptr);
     w->model->changed = 1;
     session.run(ctrl_shift_s + "pass 1\n" + emptied() + typed("knight.mdl") + "key enter\npass 2");
@@ -169,7 +154,7 @@ TEST_F(SaveAsTest, RefusedNamesAndTheQuestionBeforeReplacing) {
         write_file(dir.file("old.mdl"), "old");
         write_file(dir.file("game.pak"), pak_bytes({{"progs/x.mdl", "x"}}));
         std::filesystem::create_directory(dir.file("sub"));
-        ModelWindow* w = open_window(dir.file("ogre.mdl"));
+        ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
         ASSERT_NE(w, nullptr);
         session.run(ctrl_shift_s + "pass 1\n" + emptied() + typed(c.name) + "key enter\npass 2");
         ASSERT_NE(dialog(), nullptr) << "asked or refused: the dialog stays";

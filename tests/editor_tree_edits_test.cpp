@@ -24,6 +24,7 @@
 #include "model/model.h"
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
+#include "support/model_window_session.h"
 #include "support/mdl_builder.h"
 
 namespace {
@@ -41,11 +42,8 @@ ModelWindow* open_pinned(GuiSession& session, ScratchDir& dir, const std::vector
     MdlBuilder b = small_model(frames);
     for (int k = 1; k < skins; ++k) b.add_skin(uint8_t(7 + k));
     write_file(dir.file("m.mdl"), b.bytes());
-    const char* failure = nullptr;
-    Model* model = load_mdl(dir.file("m.mdl").c_str(), &failure);
-    EXPECT_NE(model, nullptr);
-    if (!model) return nullptr;
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(model_window_open(model, dir.file("m.mdl").c_str()));
+    ModelWindow* w = open_model_window(dir.file("m.mdl"));
+    if (!w) return nullptr;
     session.run(centre_click(&w->tree_button->label.base) + "\npass 2");
     EXPECT_FALSE(w->model_tree->base.hidden);
     EXPECT_FALSE(w->tree_tools->base.hidden);
