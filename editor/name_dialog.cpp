@@ -108,7 +108,9 @@ void cancel_action(Button* b) {
 
 // The window the dialog was opened from is active again once it closes,
 // when it is still on the desktop.
-void reactivate(const NameDialog* d) {
+void reactivate(NameDialog* d) {
+    // The dialog's own parts are going: it is no longer the active window.
+    if (active_window == &d->window) active_window = nullptr;
     if (!d->came_from || !desktop) return;
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
         if (o == &d->came_from->base && !o->destroy_pending) {
