@@ -36,6 +36,9 @@ char last_error[256] = "";
 // opened at: a different one is remembered at exit.
 int32_t opened_width = 0, opened_height = 0;
 int32_t windowed_width = 0, windowed_height = 0;
+int windowed_x = 0, windowed_y = 0;
+bool in_fullscreen = false;
+Uint32 left_fullscreen_at = 0;
 
 // Presents closer together than this are slowed down: a display without
 // vertical sync (a virtual frame buffer, a software renderer) would
@@ -293,17 +296,15 @@ bool sdl_screen_open(ScreenRequest* request) {
         return false;
     }
     size_window(request);
+    in_fullscreen = request->fullscreen;
+    left_fullscreen_at = 0;
+    // Leaving full screen brings back the size and place the window was given.
+    SDL_GetWindowPosition(window, &windowed_x, &windowed_y);
+    SDL_GetWindowSize(window, &opened_width, &opened_height);
+    windowed_width = opened_width;
+    windowed_height = opened_height;
     if (request->fullscreen) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowWindow(window);
-    SDL_GetWindowSize(window, &opened_width, &opened_height);
-    if (!request->fullscreen) {
-        windowed_width = opened_width;
-        windowed_height = opened_height;
-    } else {
-        // Leaving full screen brings back the size the window was given.
-        windowed_width = opened_width = request->window_width;
-        windowed_height = opened_height = request->window_height;
-    }
     if (follows) {
         int dw = 0, dh = 0;
         drawable_size(&dw, &dh);
@@ -344,7 +345,10 @@ bool sdl_screen_take_size(int32_t width, int32_t height) {
 
 bool sdl_screen_window_resized(int32_t* width, int32_t* height) {
     if (!window) return false;
-    if (!is_fullscreen() && !(SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED)) {
+    // Sizes seen in full screen, or while the window goes back from it,
+    // are not the window's own.
+    if (!in_fullscreen && !is_fullscreen() && SDL_GetTicks() - left_fullscreen_at > 1000 &&
+        !(SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED)) {
         SDL_GetWindowSize(window, &windowed_width, &windowed_height);
     }
     int dw = 0, dh = 0;
@@ -371,7 +375,18 @@ bool sdl_screen_window_size(int32_t* width, int32_t* height) {
 
 void sdl_screen_toggle_fullscreen() {
     if (!window) return;
-    SDL_SetWindowFullscreen(window, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!in_fullscreen) {
+        in_fullscreen = true;
+        SDL_GetWindowPosition(window, &windowed_x, &windowed_y);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        // The window's size and place come back.
+        in_fullscreen = false;
+        left_fullscreen_at = SDL_GetTicks();
+        SDL_SetWindowFullscreen(window, 0);
+        if (windowed_width > 0 && windowed_height > 0) SDL_SetWindowSize(window, windowed_width, windowed_height);
+        SDL_SetWindowPosition(window, windowed_x, windowed_y);
+    }
     redraw_needed = true;
 }
 
