@@ -16,11 +16,13 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int32_t mode_width = 0, mode_height = 0;
 uint32_t colours[256];        // the palette as the texture's ARGB words
-// What the window shows now. An unchanged surface is not converted and
-// presented again (a software renderer would spend a core on it); the
-// window is redrawn when it was uncovered or the palette changed.
-uint8_t* shown = nullptr;
-bool redraw_needed = true;
+// The texture holds the surface as last shown; a show sends it only the
+// changed rectangles, converted here first. The whole surface is sent
+// again when the palette changed, and the texture presented again when
+// the window was uncovered or resized.
+uint32_t* converted = nullptr;
+bool upload_all = true;
+bool present_needed = true;
 bool video_started_here = false;
 bool exit_routine_set = false;
 char last_error[256] = "";
@@ -46,7 +48,7 @@ int convert_mouse_event(void*, SDL_Event* e) {
     if (!window || mode_width <= 0) return 1;
     const Uint32 id = SDL_GetWindowID(window);
     if (e->type == SDL_WINDOWEVENT && e->window.windowID == id) {
-        redraw_needed = true;
+        present_needed = true;
         return 1;
     }
     const int32_t ww = window_size_or(mode_width, false);
@@ -168,13 +170,14 @@ bool sdl_screen_open(int32_t width, int32_t height, bool tall_pixels) {
         return false;
     }
     for (uint32_t& c : colours) c = 0xFF000000u;
-    shown = static_cast<uint8_t*>(std::calloc(1, size_t(width) * size_t(height)));
-    if (!shown) {
+    converted = static_cast<uint32_t*>(std::malloc(size_t(width) * size_t(height) * sizeof(uint32_t)));
+    if (!converted) {
         SDL_strlcpy(last_error, "no memory for the window's copy of the screen", sizeof last_error);
         sdl_screen_close();
         return false;
     }
-    redraw_needed = true;
+    upload_all = true;
+    present_needed = true;
     SDL_ShowCursor(SDL_DISABLE);
     SDL_AddEventWatch(convert_mouse_event, nullptr);
     input_hooks.warp_pointer = warp_pointer;
@@ -196,32 +199,57 @@ void sdl_screen_set_palette(const uint8_t* palette_6bit) {
         }
         colours[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
-    redraw_needed = true;
+    upload_all = true;
 }
 
-void sdl_screen_show(const Image* surface) {
-    if (!window || !texture || !surface || !shown) return;
-    const size_t bytes = size_t(mode_width) * size_t(mode_height);
-    if (!redraw_needed && std::memcmp(shown, surface->pixels, bytes) == 0) {
-        pace();
-        return;
+void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r) {
+    if (!texture || !converted || !surface) return;
+    const int32_t w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
+    if (w <= 0 || h <= 0 || r.x1 < 0 || r.y1 < 0 || r.x2 >= mode_width || r.y2 >= mode_height) return;
+    uint32_t* to = converted;
+    for (int32_t y = r.y1; y <= r.y2; ++y) {
+        const uint8_t* from = surface->pixels + size_t(y) * size_t(mode_width) + size_t(r.x1);
+        for (int32_t x = 0; x < w; ++x) *to++ = colours[from[x]];
     }
-    std::memcpy(shown, surface->pixels, bytes);
-    redraw_needed = false;
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &locked, &pitch) == 0) {
-        const uint8_t* from = surface->pixels;
-        for (int32_t y = 0; y < mode_height; ++y) {
-            auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked) + size_t(y) * size_t(pitch));
-            for (int32_t x = 0; x < mode_width; ++x) to[x] = colours[*from++];
-        }
-        SDL_UnlockTexture(texture);
+    const SDL_Rect area{r.x1, r.y1, w, h};
+    SDL_UpdateTexture(texture, &area, converted, w * int(sizeof(uint32_t)));
+}
+
+void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t count) {
+    if (!window || !texture || !surface || !converted) return;
+    if (upload_all) {
+        sdl_screen_upload_rect(surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
+        upload_all = false;
+        present_needed = true;
+    } else {
+        for (int32_t i = 0; i < count; ++i) sdl_screen_upload_rect(surface, rects[i]);
+        if (count > 0) present_needed = true;
     }
+    // Nothing new and nothing uncovered: the window keeps what it shows.
+    if (!present_needed) return;
+    present_needed = false;
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
     pace();
+}
+
+bool sdl_screen_read_window(uint32_t* argb) {
+    if (!window || !renderer || !texture) return false;
+    // Drawn unscaled into the corner, so that one window pixel is one
+    // screen pixel whatever the window's size.
+    const SDL_Rect area{0, 0, mode_width, mode_height};
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &area);
+    present_needed = true;
+    return SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, argb, mode_width * int(sizeof(uint32_t))) == 0;
+}
+
+uint32_t sdl_screen_colour(uint8_t index) { return colours[index]; }
+
+bool sdl_screen_vsync() {
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 }
 
 void sdl_screen_close() {
@@ -237,8 +265,8 @@ void sdl_screen_close() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    std::free(shown);
-    shown = nullptr;
+    std::free(converted);
+    converted = nullptr;
     if (video_started_here) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_started_here = false;
