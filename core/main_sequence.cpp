@@ -46,6 +46,21 @@ bool may_quit() {
     return quit_guard();
 }
 
+// On a desktop the loop does not spin: a pass that asked for no pass soon
+// waits for input, or until the earliest pass asked for (half a second at
+// most, when the frame-rate readout is brought up to date). A script's
+// backend has no wait, so its passes stay as they are.
+constexpr int32_t longest_wait_ms = 1000;
+
+void wait_for_next_pass() {
+    if (!input_backend->wait_for_input || kbd_key_ready()) return;
+    int32_t ms = gui_wait_ms();
+    if (ms == 0) return;
+    if (ms < 0 || ms > longest_wait_ms) ms = longest_wait_ms;
+    // Clock units are 980 to the real second: one more covers the rounding.
+    input_backend->wait_for_input(uint32_t(ms) + 1);
+}
+
 } // namespace
 
 namespace {
@@ -96,7 +111,10 @@ bool main_loop_pass() {
         }
     }
     gui_step();
-    if (!quit_requested) return true;
+    if (!quit_requested) {
+        wait_for_next_pass();
+        return true;
+    }
     if (may_quit()) return false;
     quit_requested = 0;
     return true;

@@ -61,6 +61,8 @@ void make_screen_buffers(Image* surface) {
 
     mem_free(draw_context.back_buffer);
     draw_context.back_buffer = image_alloc(screen_width, screen_height);
+    // A new screen shows the whole back buffer at the first present.
+    screen_mark_all_changed();
 
     mem_free(screen_plasma);
     screen_plasma = make_plasma(transparent_index, screen_width, screen_height);

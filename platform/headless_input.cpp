@@ -355,6 +355,7 @@ InputBackend headless_backend = {
     "headless",         headless_start,         headless_pump,       headless_key_ready,
     headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
     headless_mouse_read, headless_mouse_wheel, headless_stop,   headless_input_ended,
+    nullptr, // no wait: a script runs pass after pass
 };
 
 } // namespace

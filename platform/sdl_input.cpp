@@ -208,10 +208,23 @@ int32_t sdl_mouse_wheel() {
 
 void sdl_stop() {}
 
+// The next pass reads what woke the wait (SDL_WaitEventTimeout leaves the
+// event queued when given no event to fill). Keys already queued are read
+// one a pass, so the wait does not sleep on them.
+void sdl_wait_for_input(uint32_t longest_ms) {
+    if (!sdl_started || keys.count > 0 || longest_ms == 0) return;
+    if (!window) {
+        // Before the window opens, input comes from the terminal.
+        SDL_Delay(longest_ms < 10 ? longest_ms : 10);
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, int(longest_ms > 0x7FFFFFFFu ? 0x7FFFFFFF : longest_ms));
+}
+
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
     sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
-    nullptr,
+    nullptr,       sdl_wait_for_input,
 };
 
 } // namespace

@@ -24,11 +24,13 @@ int32_t follow_scale = 1, fixed_scale = 0;
 // Where the picture lies in the drawable area, in drawable pixels.
 ScreenPlacement placement = {1, 0, 0, 0, 0};
 uint32_t colours[256];        // the palette as the texture's ARGB words
-// What the window shows now. An unchanged surface is not converted and
-// presented again (a software renderer would spend a core on it); the
-// window is redrawn when it was uncovered or the palette changed.
-uint8_t* shown = nullptr;
-bool redraw_needed = true;
+// The texture holds the surface as last shown; a show sends it only the
+// changed rectangles, converted here first. The whole surface is sent
+// again when the palette or the size changed, and the texture presented
+// again when the window was uncovered or resized.
+uint32_t* converted = nullptr;
+bool upload_all = true;
+bool present_needed = true;
 bool video_started_here = false;
 bool exit_routine_set = false;
 char last_error[256] = "";
@@ -91,7 +93,7 @@ int convert_mouse_event(void*, SDL_Event* e) {
     if (!window || mode_width <= 0 || placement.width <= 0) return 1;
     const Uint32 id = SDL_GetWindowID(window);
     if (e->type == SDL_WINDOWEVENT && e->window.windowID == id) {
-        redraw_needed = true;
+        present_needed = true;
         return 1;
     }
     if (e->type == SDL_MOUSEMOTION && e->motion.windowID == id) {
@@ -329,9 +331,9 @@ bool sdl_screen_take_size(int32_t width, int32_t height) {
     if (!renderer) return false;
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    std::free(shown);
-    shown = static_cast<uint8_t*>(std::calloc(1, size_t(width) * size_t(height)));
-    if (!texture || !shown) {
+    std::free(converted);
+    converted = static_cast<uint32_t*>(std::malloc(size_t(width) * size_t(height) * sizeof(uint32_t)));
+    if (!texture || !converted) {
         if (!texture) keep_error();
         else SDL_strlcpy(last_error, "no memory for the window's copy of the screen", sizeof last_error);
         return false;
@@ -339,7 +341,8 @@ bool sdl_screen_take_size(int32_t width, int32_t height) {
     mode_width = width;
     mode_height = height;
     place_picture();
-    redraw_needed = true;
+    upload_all = true;
+    present_needed = true;
     return true;
 }
 
@@ -361,7 +364,7 @@ bool sdl_screen_window_resized(int32_t* width, int32_t* height) {
         *height = mode_height;
     }
     place_picture();
-    redraw_needed = true;
+    present_needed = true;
     return true;
 }
 
@@ -387,7 +390,7 @@ void sdl_screen_toggle_fullscreen() {
         if (windowed_width > 0 && windowed_height > 0) SDL_SetWindowSize(window, windowed_width, windowed_height);
         SDL_SetWindowPosition(window, windowed_x, windowed_y);
     }
-    redraw_needed = true;
+    present_needed = true;
 }
 
 void sdl_screen_set_palette(const uint8_t* palette_6bit) {
@@ -400,26 +403,33 @@ void sdl_screen_set_palette(const uint8_t* palette_6bit) {
         }
         colours[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
-    redraw_needed = true;
+    upload_all = true;
 }
 
-void sdl_screen_show(const Image* surface) {
-    if (!window || !texture || !surface || !shown) return;
+void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r) {
+    if (!texture || !converted || !surface) return;
+    const int32_t w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
+    if (w <= 0 || h <= 0 || r.x1 < 0 || r.y1 < 0 || r.x2 >= mode_width || r.y2 >= mode_height) return;
+    sdl_screen_convert(surface->pixels, mode_width, r.x1, r.y1, r.x2, r.y2, colours,
+                       reinterpret_cast<uint8_t*>(converted), w * int32_t(sizeof(uint32_t)));
+    const SDL_Rect area{r.x1, r.y1, w, h};
+    SDL_UpdateTexture(texture, &area, converted, w * int(sizeof(uint32_t)));
+}
+
+void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t count) {
+    if (!window || !texture || !surface || !converted) return;
     if (surface->width != mode_width || surface->height != mode_height) return;
-    const size_t bytes = size_t(mode_width) * size_t(mode_height);
-    if (!redraw_needed && std::memcmp(shown, surface->pixels, bytes) == 0) {
-        pace();
-        return;
+    if (upload_all) {
+        sdl_screen_upload_rect(surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
+        upload_all = false;
+        present_needed = true;
+    } else {
+        for (int32_t i = 0; i < count; ++i) sdl_screen_upload_rect(surface, rects[i]);
+        if (count > 0) present_needed = true;
     }
-    std::memcpy(shown, surface->pixels, bytes);
-    redraw_needed = false;
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &locked, &pitch) == 0) {
-        sdl_screen_convert(surface->pixels, mode_width, 0, 0, mode_width - 1, mode_height - 1, colours,
-                           static_cast<uint8_t*>(locked), pitch);
-        SDL_UnlockTexture(texture);
-    }
+    // Nothing new and nothing uncovered: the window keeps what it shows.
+    if (!present_needed) return;
+    present_needed = false;
     // Black around a picture smaller than the window, whole pixels inside.
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -427,6 +437,25 @@ void sdl_screen_show(const Image* surface) {
     SDL_RenderCopy(renderer, texture, nullptr, &to);
     SDL_RenderPresent(renderer);
     pace();
+}
+
+bool sdl_screen_read_window(uint32_t* argb) {
+    if (!window || !renderer || !texture) return false;
+    // Drawn unscaled into the corner, so that one window pixel is one
+    // screen pixel whatever the window's size and scale.
+    const SDL_Rect area{0, 0, mode_width, mode_height};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &area);
+    present_needed = true;
+    return SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, argb, mode_width * int(sizeof(uint32_t))) == 0;
+}
+
+uint32_t sdl_screen_colour(uint8_t index) { return colours[index]; }
+
+bool sdl_screen_vsync() {
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
 }
 
 void sdl_screen_close() {
@@ -442,8 +471,8 @@ void sdl_screen_close() {
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    std::free(shown);
-    shown = nullptr;
+    std::free(converted);
+    converted = nullptr;
     mode_width = mode_height = 0;
     if (video_started_here) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

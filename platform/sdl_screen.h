@@ -15,9 +15,20 @@ bool sdl_screen_open(ScreenRequest* request);
 bool sdl_screen_take_size(int32_t width, int32_t height);
 const char* sdl_screen_error();
 void sdl_screen_set_palette(const uint8_t* palette_6bit);
-// Converts the surface through the palette and presents it, paced to the
-// display's refresh.
-void sdl_screen_show(const Image* surface);
+// Sends the changed rectangles of the surface (all of it after a palette
+// change or a new size) and presents, paced to the display's refresh; with
+// nothing to send and nothing uncovered it presents nothing.
+void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t count);
+// Converts one rectangle of the surface through the palette and sends it
+// to the window's texture.
+void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r);
+// The window's picture as it is presented, one ARGB word per screen pixel
+// (the window at the mode's size); false without a window.
+bool sdl_screen_read_window(uint32_t* argb);
+// The ARGB word a palette index is shown as.
+uint32_t sdl_screen_colour(uint8_t index);
+// True when the renderer follows the display's vertical sync.
+bool sdl_screen_vsync();
 void sdl_screen_close();
 // The window took a new size: the scale and the place of the picture are
 // chosen again; *width and *height get the screen size a screen that

@@ -10,6 +10,7 @@
 
 #include "core/memory.h"
 #include "core/startup.h"
+#include "devices/timer.h"
 #include "devices/video.h"
 #include "editor/desktop.h"
 #include "editor/notice.h"
@@ -22,6 +23,7 @@
 #include "gui/taskbar.h"
 #include "files/settings.h"
 #include "gui/window.h"
+#include "platform/screen.h"
 #include "support/gui_session.h"
 
 namespace {
@@ -142,15 +144,47 @@ TEST_F(DesktopTest, EveryScreenSizeGetsTheFurnitureAtItsPlace) {
     }
 }
 
-// The clock starts with the main loop, so the first pass's rate (1000 / 7)
-// enters an average that starts near 0 at a tenth of its weight.
-TEST_F(DesktopTest, TheFirstFrameRateIsATenthOfTheFirstPass) {
+// The readout counts the passes of at least half a second and shows their
+// rate; between two such ends it is not drawn at all, so an idle desktop
+// shows nothing new (the pointer stays where it is).
+TEST_F(DesktopTest, TheFrameRateIsCountedOverHalfASecondAndRedrawnOnlyWhenItsTextChanges) {
     GuiSession session(0, true);
-    session.play("wait 7");
+    session.passes(1);
     ASSERT_NE(fps_label, nullptr);
     ASSERT_NE(fps_label->text, nullptr);
-    EXPECT_STREQ(fps_label->text, "14 fps");
+    EXPECT_STREQ(fps_label->text, "0 fps");
     EXPECT_EQ(fps_label->base.tooltip_text, std::string("Frame rate (frames per second)"));
+
+    struct Phase {
+        uint32_t ticks_per_pass; // 7 ms each
+        int passes;
+        const char* shown_after;
+    };
+    const Phase phases[] = {
+        {1, 300, "142 fps"}, // 1000 / 7
+        {10, 30, "14 fps"},  // 1000 / 70
+        {1, 300, "142 fps"},
+        {3, 100, "47 fps"},  // 1000 / 21
+    };
+    std::string shown = fps_label->text;
+    int64_t last_change_ms = -1000;
+    for (const Phase& phase : phases) {
+        for (int i = 0; i < phase.passes; ++i) {
+            timer_advance_ticks(phase.ticks_per_pass);
+            session.passes(1);
+            const bool changed = shown != fps_label->text;
+            // Only a new text reaches the screen.
+            ASSERT_EQ(screen_pixels_sent() > 0, changed) << "at " << clock_ms() << " ms: " << fps_label->text;
+            if (!changed) continue;
+            ASSERT_GE(int64_t(clock_ms()) - last_change_ms, int64_t(frame_rate_window_ms)) << fps_label->text;
+            last_change_ms = clock_ms();
+            shown = fps_label->text;
+        }
+        EXPECT_EQ(shown, phase.shown_after);
+    }
+    // A still screen asks only for the readout's next half second.
+    EXPECT_GT(gui_wait_ms(), 0);
+    EXPECT_LE(gui_wait_ms(), int32_t(frame_rate_window_ms));
 }
 
 // "Help" is disabled: a click does nothing, but its tooltip shows.

@@ -1,0 +1,61 @@
+// The window is sent only what each pass drew, and still shows the whole
+// back buffer after every pass: a session played on a window of SDL's
+// dummy video driver, read back after each pass and held to the back
+// buffer through the palette (the session's own check, tests/support/
+// gui_session.cpp), with windows opened, moved, hovered and closed, a model
+// playing in four panes and the plasma moving.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/memory.h"
+#include "editor/model_window.h"
+#include "files/settings.h"
+#include "gui/gui_object.h"
+#include "gui/label.h"
+#include "gui/window.h"
+#include "model/mdl_loader.h"
+#include "platform/screen.h"
+#include "support/env_override.h"
+#include "support/gui_session.h"
+#include "support/mdl_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string at(const GuiObject* obj) {
+    return std::to_string((obj->outer.x1 + obj->outer.x2) / 2) + " " + std::to_string((obj->outer.y1 + obj->outer.y2) / 2);
+}
+
+TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
+    EnvOverride driver("SDL_VIDEODRIVER", "dummy");
+    screen_prefer_window(true);
+    {
+        GuiSession session(0, true);
+        screen_prefer_window(false);
+        ASSERT_TRUE(screen_is_window());
+        animateplasma = 1;
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), small_model({"stand1", "stand2", "run1", "run2"}).bytes());
+        const char* failure = nullptr;
+        Model* model = load_mdl(dir.file("m.mdl").c_str(), &failure);
+        ASSERT_NE(model, nullptr) << (failure ? failure : "");
+        auto* w = reinterpret_cast<ModelWindow*>(model_window_open(model, dir.file("m.mdl").c_str()));
+        ASSERT_NE(w, nullptr);
+        GuiObject* window = &w->window.base;
+        const GuiObject* caption = &w->window.title_label->base;
+        // Hovered and left, dragged by its caption, the tree shown and hidden.
+        session.play("move 5 5\nwait 700\nmove " + at(window) + "\nwait 300\nmove " + at(caption) +
+                     "\nwait 7\ndown left\nmove 200 150\nwait 14\nmove 230 170\nup left\nwait 600\nmove 630 10\nwait 700");
+        // Passes that draw nothing new send nothing.
+        animateplasma = 0;
+        session.play("wait 700");
+        EXPECT_EQ(screen_pixels_sent(), 0);
+        object_destroy(window);
+        session.play("wait 70");
+    }
+    screen_prefer_window(false);
+}
+
+} // namespace
