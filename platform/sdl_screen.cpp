@@ -23,6 +23,19 @@ uint32_t colours[256];        // the palette as the texture's ARGB words
 uint32_t* converted = nullptr;
 bool upload_all = true;
 bool present_needed = true;
+
+// Where no renderer draws on a graphics card (SDL's software renderer, or a
+// GL that rasterises on the processor), composing the whole window for
+// every present costs more than everything else the program does: the
+// changed rectangles are then written straight into the window's own
+// surface, enlarged as the window is, and only they are sent to it. There
+// is no vertical sync on that path; the pacing floor stands in for it.
+bool direct = false;
+bool renderer_always = false;
+uint32_t direct_colours[256]; // the palette in the window surface's format
+int32_t direct_width = 0, direct_height = 0;
+int32_t* direct_columns = nullptr; // window column -> screen column
+SDL_Rect direct_rects[screen_change_limit];
 bool video_started_here = false;
 bool exit_routine_set = false;
 char last_error[256] = "";
@@ -82,6 +95,98 @@ SDL_Renderer* make_renderer() {
     return r;
 }
 
+void pace();
+
+// A GL renderer whose driver draws on the processor (Mesa's llvmpipe,
+// softpipe and swrast) presents no cheaper than SDL's software renderer.
+bool renders_on_processor(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0) return true;
+    if (!(info.flags & SDL_RENDERER_ACCELERATED) || !std::strcmp(info.name, "software")) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer") ||
+           std::strstr(text, "swrast");
+}
+
+void map_direct_colours() {
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!direct || !surface) return;
+    for (int i = 0; i < 256; ++i)
+        direct_colours[i] = SDL_MapRGB(surface->format, uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8),
+                                       uint8_t(colours[i]));
+}
+
+// The window's surface, with the column map for its size made afresh when
+// the window was resized; null when it cannot be had.
+SDL_Surface* direct_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return nullptr;
+    if (surface->w != direct_width || surface->h != direct_height || !direct_columns) {
+        std::free(direct_columns);
+        direct_columns = static_cast<int32_t*>(std::malloc(size_t(surface->w) * sizeof(int32_t)));
+        if (!direct_columns) return nullptr;
+        for (int32_t x = 0; x < surface->w; ++x) direct_columns[x] = int32_t(int64_t(x) * mode_width / surface->w);
+        direct_width = surface->w;
+        direct_height = surface->h;
+        map_direct_colours();
+        upload_all = true;
+    }
+    return surface;
+}
+
+// The window pixels a screen rectangle covers: [first, end) of each axis.
+void direct_span(int32_t first, int32_t last, int32_t size, int32_t window_size, int32_t* from, int32_t* to) {
+    *from = int32_t((int64_t(first) * window_size + size - 1) / size);
+    *to = int32_t((int64_t(last + 1) * window_size + size - 1) / size);
+}
+
+// Converts a rectangle of the surface into the window's surface, every
+// window pixel taking the screen pixel it lies on; returns the window
+// rectangle written (empty when nothing was).
+SDL_Rect direct_upload(const Image* screen, SDL_Surface* surface, const ScreenRect& r) {
+    int32_t wx1, wx2, wy1, wy2;
+    direct_span(r.x1, r.x2, mode_width, surface->w, &wx1, &wx2);
+    direct_span(r.y1, r.y2, mode_height, surface->h, &wy1, &wy2);
+    if (wx2 > surface->w) wx2 = surface->w;
+    if (wy2 > surface->h) wy2 = surface->h;
+    if (wx1 >= wx2 || wy1 >= wy2) return SDL_Rect{0, 0, 0, 0};
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
+    for (int32_t wy = wy1; wy < wy2; ++wy) {
+        const int32_t y = int32_t(int64_t(wy) * mode_height / surface->h);
+        const uint8_t* from = screen->pixels + size_t(y) * size_t(mode_width);
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(wy) * size_t(surface->pitch));
+        for (int32_t wx = wx1; wx < wx2; ++wx) to[wx] = direct_colours[from[direct_columns[wx]]];
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return SDL_Rect{wx1, wy1, wx2 - wx1, wy2 - wy1};
+}
+
+void direct_show(const Image* screen, const ScreenRect* rects, int32_t count) {
+    SDL_Surface* surface = direct_surface();
+    if (!surface) return;
+    if (upload_all || present_needed) {
+        // The whole window: after a palette change, a resize or an uncovering.
+        direct_upload(screen, surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
+        upload_all = present_needed = false;
+        SDL_UpdateWindowSurface(window);
+        pace();
+        return;
+    }
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && n < screen_change_limit; ++i) {
+        const SDL_Rect written = direct_upload(screen, surface, rects[i]);
+        if (written.w > 0 && written.h > 0) direct_rects[n++] = written;
+    }
+    if (n == 0) return;
+    SDL_UpdateWindowSurfaceRects(window, direct_rects, n);
+    pace();
+}
+
 void set_pacing() {
     int refresh = 0;
     SDL_DisplayMode mode;
@@ -89,8 +194,9 @@ void set_pacing() {
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0) refresh = mode.refresh_rate;
     if (refresh <= 0 || refresh > 1000) refresh = 60;
     // Three quarters of a refresh: real vertical sync always waits longer,
-    // so the floor only acts where there is none.
-    min_present_ticks = SDL_GetPerformanceFrequency() * 3 / (4 * uint64_t(refresh));
+    // so the floor only acts where there is none. Straight into the
+    // window's surface there is none at all, and the floor is the refresh.
+    min_present_ticks = SDL_GetPerformanceFrequency() * (direct ? 4 : 3) / (4 * uint64_t(refresh));
     last_present = 0;
 }
 
@@ -163,8 +269,20 @@ bool sdl_screen_open(int32_t width, int32_t height, bool tall_pixels) {
         return false;
     }
     renderer = make_renderer();
+    direct = !renderer_always && (!renderer || renders_on_processor(renderer));
+    if (direct) {
+        // The window's own surface takes the place of the renderer, sent to
+        // the window system as it is (not through a renderer of SDL's own).
+        if (renderer) SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window) || SDL_GetWindowSurface(window)->format->BytesPerPixel != 4) {
+            direct = false;
+            renderer = make_renderer();
+        }
+    }
     if (renderer) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!renderer || !texture) {
+    if (!direct && (!renderer || !texture)) {
         keep_error();
         sdl_screen_close();
         return false;
@@ -183,9 +301,11 @@ bool sdl_screen_open(int32_t width, int32_t height, bool tall_pixels) {
     input_hooks.warp_pointer = warp_pointer;
     sdl_input_attach_window(window);
     set_pacing();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+    if (renderer) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    }
     return true;
 }
 
@@ -199,6 +319,7 @@ void sdl_screen_set_palette(const uint8_t* palette_6bit) {
         }
         colours[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
+    map_direct_colours();
     upload_all = true;
 }
 
@@ -216,7 +337,12 @@ void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r) {
 }
 
 void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t count) {
-    if (!window || !texture || !surface || !converted) return;
+    if (!window || !surface || !converted) return;
+    if (direct) {
+        direct_show(surface, rects, count);
+        return;
+    }
+    if (!texture) return;
     if (upload_all) {
         sdl_screen_upload_rect(surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
         upload_all = false;
@@ -235,6 +361,23 @@ void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t coun
 }
 
 bool sdl_screen_read_window(uint32_t* argb) {
+    if (direct) {
+        SDL_Surface* surface = window ? direct_surface() : nullptr;
+        if (!surface) return false;
+        // Each screen pixel read at the middle of its window block, turned
+        // back into the palette's ARGB words.
+        for (int32_t y = 0; y < mode_height; ++y) {
+            const int32_t wy = sdl_screen_window_coordinate(y, mode_height, surface->h);
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                size_t(wy) * size_t(surface->pitch));
+            for (int32_t x = 0; x < mode_width; ++x) {
+                uint8_t r, g, b;
+                SDL_GetRGB(row[sdl_screen_window_coordinate(x, mode_width, surface->w)], surface->format, &r, &g, &b);
+                argb[size_t(y) * size_t(mode_width) + size_t(x)] = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+            }
+        }
+        return true;
+    }
     if (!window || !renderer || !texture) return false;
     // Drawn unscaled into the corner, so that one window pixel is one
     // screen pixel whatever the window's size.
@@ -246,6 +389,10 @@ bool sdl_screen_read_window(uint32_t* argb) {
 }
 
 uint32_t sdl_screen_colour(uint8_t index) { return colours[index]; }
+
+bool sdl_screen_direct() { return window && direct; }
+
+void sdl_screen_keep_renderer(bool always) { renderer_always = always; }
 
 bool sdl_screen_vsync() {
     SDL_RendererInfo info;
@@ -267,6 +414,10 @@ void sdl_screen_close() {
     window = nullptr;
     std::free(converted);
     converted = nullptr;
+    std::free(direct_columns);
+    direct_columns = nullptr;
+    direct_width = direct_height = 0;
+    direct = false;
     if (video_started_here) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_started_here = false;
