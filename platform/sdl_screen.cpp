@@ -31,6 +31,19 @@ uint32_t colours[256];        // the palette as the texture's ARGB words
 uint32_t* converted = nullptr;
 bool upload_all = true;
 bool present_needed = true;
+
+// Where no renderer draws on a graphics card (SDL's software renderer, or a
+// GL that rasterises on the processor), composing the whole window for
+// every present costs more than everything else the program does: the
+// changed rectangles are then written straight into the window's own
+// surface, enlarged as the window is, and only they are sent to it. There
+// is no vertical sync on that path; the pacing floor stands in for it.
+bool direct = false;
+bool renderer_always = false;
+uint32_t direct_colours[256]; // the palette in the window surface's format
+int32_t direct_width = 0, direct_height = 0;
+int32_t* direct_columns = nullptr; // window column -> screen column
+SDL_Rect direct_rects[screen_change_limit];
 bool video_started_here = false;
 bool exit_routine_set = false;
 char last_error[256] = "";
@@ -57,6 +70,12 @@ int32_t shown_height_of(int32_t height) { return tall ? height * 6 / 5 : height;
 void drawable_size(int* w, int* h) {
     *w = *h = 0;
     if (renderer) SDL_GetRendererOutputSize(renderer, w, h);
+    if (direct && window) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+            *w = surface->w;
+            *h = surface->h;
+        }
+    }
     if ((*w <= 0 || *h <= 0) && window) SDL_GetWindowSize(window, w, h);
 }
 
@@ -132,6 +151,105 @@ SDL_Renderer* make_renderer() {
     return r;
 }
 
+void pace();
+
+// A GL renderer whose driver draws on the processor (Mesa's llvmpipe,
+// softpipe and swrast) presents no cheaper than SDL's software renderer.
+bool renders_on_processor(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0) return true;
+    if (!(info.flags & SDL_RENDERER_ACCELERATED) || !std::strcmp(info.name, "software")) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") || std::strstr(text, "Software Rasterizer") ||
+           std::strstr(text, "swrast");
+}
+
+void map_direct_colours() {
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!direct || !surface) return;
+    for (int i = 0; i < 256; ++i)
+        direct_colours[i] = SDL_MapRGB(surface->format, uint8_t(colours[i] >> 16), uint8_t(colours[i] >> 8),
+                                       uint8_t(colours[i]));
+}
+
+// The window's surface, with the column map for its size made afresh when
+// the window was resized; null when it cannot be had.
+SDL_Surface* direct_surface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0) return nullptr;
+    if (surface->w != direct_width || surface->h != direct_height || !direct_columns) {
+        std::free(direct_columns);
+        direct_columns = static_cast<int32_t*>(std::malloc(size_t(surface->w) * sizeof(int32_t)));
+        if (!direct_columns) return nullptr;
+        direct_width = surface->w;
+        direct_height = surface->h;
+        place_picture();
+        for (int32_t x = 0; x < surface->w; ++x)
+            direct_columns[x] = sdl_screen_mode_coordinate(x - placement.x, placement.width, mode_width);
+        map_direct_colours();
+        upload_all = true;
+    }
+    return surface;
+}
+
+// The window pixels a screen rectangle covers: [first, end) of each axis,
+// the picture lying at `at` and `extent` window pixels long.
+void direct_span(int32_t first, int32_t last, int32_t size, int32_t at, int32_t extent, int32_t* from, int32_t* to) {
+    *from = at + int32_t((int64_t(first) * extent + size - 1) / size);
+    *to = at + int32_t((int64_t(last + 1) * extent + size - 1) / size);
+}
+
+// Converts a rectangle of the surface into the window's surface, every
+// window pixel taking the screen pixel it lies on; returns the window
+// rectangle written (empty when nothing was).
+SDL_Rect direct_upload(const Image* screen, SDL_Surface* surface, const ScreenRect& r) {
+    int32_t wx1, wx2, wy1, wy2;
+    direct_span(r.x1, r.x2, mode_width, placement.x, placement.width, &wx1, &wx2);
+    direct_span(r.y1, r.y2, mode_height, placement.y, placement.height, &wy1, &wy2);
+    if (wx1 < 0) wx1 = 0;
+    if (wy1 < 0) wy1 = 0;
+    if (wx2 > surface->w) wx2 = surface->w;
+    if (wy2 > surface->h) wy2 = surface->h;
+    if (wx1 >= wx2 || wy1 >= wy2) return SDL_Rect{0, 0, 0, 0};
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return SDL_Rect{0, 0, 0, 0};
+    for (int32_t wy = wy1; wy < wy2; ++wy) {
+        const int32_t y = sdl_screen_mode_coordinate(wy - placement.y, placement.height, mode_height);
+        const uint8_t* from = screen->pixels + size_t(y) * size_t(mode_width);
+        auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(wy) * size_t(surface->pitch));
+        for (int32_t wx = wx1; wx < wx2; ++wx) to[wx] = direct_colours[from[direct_columns[wx]]];
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return SDL_Rect{wx1, wy1, wx2 - wx1, wy2 - wy1};
+}
+
+void direct_show(const Image* screen, const ScreenRect* rects, int32_t count) {
+    SDL_Surface* surface = direct_surface();
+    if (!surface) return;
+    if (upload_all || present_needed) {
+        // The whole window: after a palette change, a resize or an
+        // uncovering; black around the picture.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        direct_upload(screen, surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
+        upload_all = present_needed = false;
+        SDL_UpdateWindowSurface(window);
+        pace();
+        return;
+    }
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && n < screen_change_limit; ++i) {
+        const SDL_Rect written = direct_upload(screen, surface, rects[i]);
+        if (written.w > 0 && written.h > 0) direct_rects[n++] = written;
+    }
+    if (n == 0) return;
+    SDL_UpdateWindowSurfaceRects(window, direct_rects, n);
+    pace();
+}
+
 void set_pacing() {
     int refresh = 0;
     SDL_DisplayMode mode;
@@ -139,8 +257,9 @@ void set_pacing() {
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0) refresh = mode.refresh_rate;
     if (refresh <= 0 || refresh > 1000) refresh = 60;
     // Three quarters of a refresh: real vertical sync always waits longer,
-    // so the floor only acts where there is none.
-    min_present_ticks = SDL_GetPerformanceFrequency() * 3 / (4 * uint64_t(refresh));
+    // so the floor only acts where there is none. Straight into the
+    // window's surface there is none at all, and the floor is the refresh.
+    min_present_ticks = SDL_GetPerformanceFrequency() * (direct ? 4 : 3) / (4 * uint64_t(refresh));
     last_present = 0;
 }
 
@@ -292,7 +411,19 @@ bool sdl_screen_open(ScreenRequest* request) {
         return false;
     }
     renderer = make_renderer();
-    if (!renderer) {
+    direct = !renderer_always && (!renderer || renders_on_processor(renderer));
+    if (direct) {
+        // The window's own surface takes the place of the renderer, sent to
+        // the window system as it is (not through a renderer of SDL's own).
+        if (renderer) SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window) || SDL_GetWindowSurface(window)->format->BytesPerPixel != 4) {
+            direct = false;
+            renderer = make_renderer();
+        }
+    }
+    if (!direct && !renderer) {
         keep_error();
         sdl_screen_close();
         return false;
@@ -321,19 +452,24 @@ bool sdl_screen_open(ScreenRequest* request) {
     input_hooks.warp_pointer = warp_pointer;
     sdl_input_attach_window(window);
     set_pacing();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+    if (renderer) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    }
     return true;
 }
 
 bool sdl_screen_take_size(int32_t width, int32_t height) {
-    if (!renderer) return false;
+    if (!direct && !renderer) return false;
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture = nullptr;
+    if (!direct) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     std::free(converted);
     converted = static_cast<uint32_t*>(std::malloc(size_t(width) * size_t(height) * sizeof(uint32_t)));
-    if (!texture || !converted) {
+    // The window's surface gets its column map for the new screen anew.
+    direct_width = direct_height = 0;
+    if ((!direct && !texture) || !converted) {
         if (!texture) keep_error();
         else SDL_strlcpy(last_error, "no memory for the window's copy of the screen", sizeof last_error);
         return false;
@@ -403,6 +539,7 @@ void sdl_screen_set_palette(const uint8_t* palette_6bit) {
         }
         colours[i] = 0xFF000000u | (rgb[0] << 16) | (rgb[1] << 8) | rgb[2];
     }
+    map_direct_colours();
     upload_all = true;
 }
 
@@ -417,8 +554,13 @@ void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r) {
 }
 
 void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t count) {
-    if (!window || !texture || !surface || !converted) return;
+    if (!window || !surface || !converted) return;
     if (surface->width != mode_width || surface->height != mode_height) return;
+    if (direct) {
+        direct_show(surface, rects, count);
+        return;
+    }
+    if (!texture) return;
     if (upload_all) {
         sdl_screen_upload_rect(surface, ScreenRect{0, 0, mode_width - 1, mode_height - 1});
         upload_all = false;
@@ -440,6 +582,26 @@ void sdl_screen_show(const Image* surface, const ScreenRect* rects, int32_t coun
 }
 
 bool sdl_screen_read_window(uint32_t* argb) {
+    if (direct) {
+        SDL_Surface* surface = window ? direct_surface() : nullptr;
+        if (!surface) return false;
+        // Each screen pixel read at the middle of its window block, turned
+        // back into the palette's ARGB words.
+        for (int32_t y = 0; y < mode_height; ++y) {
+            const int32_t wy = placement.y + sdl_screen_window_coordinate(y, mode_height, placement.height);
+            if (wy < 0 || wy >= surface->h) return false;
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                                size_t(wy) * size_t(surface->pitch));
+            for (int32_t x = 0; x < mode_width; ++x) {
+                const int32_t wx = placement.x + sdl_screen_window_coordinate(x, mode_width, placement.width);
+                if (wx < 0 || wx >= surface->w) return false;
+                uint8_t r, g, b;
+                SDL_GetRGB(row[wx], surface->format, &r, &g, &b);
+                argb[size_t(y) * size_t(mode_width) + size_t(x)] = 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+            }
+        }
+        return true;
+    }
     if (!window || !renderer || !texture) return false;
     // Drawn unscaled into the corner, so that one window pixel is one
     // screen pixel whatever the window's size and scale.
@@ -452,6 +614,10 @@ bool sdl_screen_read_window(uint32_t* argb) {
 }
 
 uint32_t sdl_screen_colour(uint8_t index) { return colours[index]; }
+
+bool sdl_screen_direct() { return window && direct; }
+
+void sdl_screen_keep_renderer(bool always) { renderer_always = always; }
 
 bool sdl_screen_vsync() {
     SDL_RendererInfo info;
@@ -474,6 +640,10 @@ void sdl_screen_close() {
     std::free(converted);
     converted = nullptr;
     mode_width = mode_height = 0;
+    std::free(direct_columns);
+    direct_columns = nullptr;
+    direct_width = direct_height = 0;
+    direct = false;
     if (video_started_here) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_started_here = false;

@@ -27,6 +27,12 @@ void sdl_screen_upload_rect(const Image* surface, const ScreenRect& r);
 bool sdl_screen_read_window(uint32_t* argb);
 // The ARGB word a palette index is shown as.
 uint32_t sdl_screen_colour(uint8_t index);
+// True when the rectangles go straight into the window's own surface (no
+// renderer on a graphics card), false when they go through a texture.
+bool sdl_screen_direct();
+// Windows opened from now on keep their renderer even where it draws on
+// the processor (to look at both ways of showing).
+void sdl_screen_keep_renderer(bool always);
 // True when the renderer follows the display's vertical sync.
 bool sdl_screen_vsync();
 void sdl_screen_close();

@@ -17,6 +17,7 @@
 #include "gui/window.h"
 #include "model/mdl_loader.h"
 #include "platform/screen.h"
+#include "platform/sdl_screen.h"
 #include "support/env_override.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
@@ -28,13 +29,19 @@ std::string at(const GuiObject* obj) {
     return std::to_string((obj->outer.x1 + obj->outer.x2) / 2) + " " + std::to_string((obj->outer.y1 + obj->outer.y2) / 2);
 }
 
+// Both ways of showing: straight into the window's surface (the dummy
+// driver has no graphics card), and through the renderer's texture.
 TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
     EnvOverride driver("SDL_VIDEODRIVER", "dummy");
-    screen_prefer_window(true);
-    {
+    for (const bool through_texture : {false, true}) {
+        SCOPED_TRACE(through_texture ? "through the texture" : "into the window's surface");
+        sdl_screen_keep_renderer(through_texture);
+        screen_prefer_window(true);
         GuiSession session(0, true);
         screen_prefer_window(false);
+        sdl_screen_keep_renderer(false);
         ASSERT_TRUE(screen_is_window());
+        EXPECT_EQ(sdl_screen_direct(), !through_texture);
         animateplasma = 1;
         ScratchDir dir;
         write_file(dir.file("m.mdl"), small_model({"stand1", "stand2", "run1", "run2"}).bytes());
@@ -46,8 +53,8 @@ TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
         GuiObject* window = &w->window.base;
         const GuiObject* caption = &w->window.title_label->base;
         // Hovered and left, dragged by its caption, the tree shown and hidden.
-        session.play("move 5 5\nwait 700\nmove " + at(window) + "\nwait 300\nmove " + at(caption) +
-                     "\nwait 7\ndown left\nmove 200 150\nwait 14\nmove 230 170\nup left\nwait 600\nmove 630 10\nwait 700");
+        session.play("move 5 5\nwait 70\nmove " + at(window) + "\nwait 300\nmove " + at(caption) +
+                     "\nwait 7\ndown left\nmove 200 150\nwait 14\nmove 230 170\nup left\nwait 600\nmove 630 10\nwait 300");
         // Passes that draw nothing new send nothing.
         animateplasma = 0;
         session.play("wait 700");
@@ -55,7 +62,6 @@ TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
         object_destroy(window);
         session.play("wait 70");
     }
-    screen_prefer_window(false);
 }
 
 } // namespace
