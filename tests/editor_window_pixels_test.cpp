@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/memory.h"
+#include "devices/video.h"
 #include "editor/model_window.h"
 #include "files/settings.h"
 #include "gui/gui_object.h"
@@ -62,6 +63,52 @@ TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
         object_destroy(window);
         session.play("wait 70");
     }
+}
+
+// A screen smaller than its window, shown at a whole scale centred on
+// black, and one that follows the window, both ways of showing: every pass
+// the picture at its place is the back buffer, and a pointer position in
+// the window lands on the screen pixel drawn there.
+TEST(WindowPixelsTest, TheScaledPictureIsTheBackBufferAtItsPlace) {
+    EnvOverride driver("SDL_VIDEODRIVER", "dummy");
+    const struct {
+        const char* screen;
+        int32_t width, height;
+    } cases[] = {{"320x200", 320, 200}, {"window", 1000, 700}};
+    for (const auto& c : cases)
+        for (const bool through_texture : {false, true}) {
+            SCOPED_TRACE(std::string(c.screen) + (through_texture ? " through the texture" : " into the surface"));
+            screen = mem_strdup(c.screen);
+            windowsize = mem_strdup("1000x700");
+            sdl_screen_keep_renderer(through_texture);
+            screen_prefer_window(true);
+            {
+                GuiSession session(0, true);
+                screen_prefer_window(false);
+                sdl_screen_keep_renderer(false);
+                ASSERT_TRUE(screen_is_window());
+                EXPECT_EQ(screen_width, c.width);
+                EXPECT_EQ(screen_height, c.height);
+                animateplasma = 1;
+                session.play("move 100 100\nwait 70\nmove 10 190\nwait 70");
+                // Window pixel (x, y) of a 320 × 200 screen at scale 3 in
+                // 1000 × 700 lies on screen pixel ((x - 20) / 3, (y - 50) / 3).
+                int32_t x = -1, y = -1;
+                ASSERT_TRUE(sdl_screen_point(20 + 3 * 77 + 2, 50 + 3 * 55, &x, &y));
+                if (c.width == 320) {
+                    EXPECT_EQ(x, 77);
+                    EXPECT_EQ(y, 55);
+                } else {
+                    EXPECT_EQ(x, 20 + 3 * 77 + 2);
+                    EXPECT_EQ(y, 50 + 3 * 55);
+                }
+                animateplasma = 0;
+            }
+            mem_free(screen);
+            screen = nullptr;
+            mem_free(windowsize);
+            windowsize = nullptr;
+        }
 }
 
 } // namespace
