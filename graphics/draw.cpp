@@ -408,22 +408,31 @@ void target_changed(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 namespace {
 
-// Copies the marked rectangle's rows that differ from the screen, and
-// narrows it to the first and last of them; false when none differ.
-bool copy_changed_rows(ScreenRect* r, uint8_t* screen) {
-    const size_t count = size_t(r->x2 - r->x1 + 1);
-    int32_t first = -1, last = -1;
+// Copies what differs in the marked rectangle to the screen and narrows the
+// rectangle to the rows and columns that differ; false when nothing does.
+// A pointer drawn again in its place over a moving plasma then sends only
+// the plasma's pixels around it.
+bool copy_changed_pixels(ScreenRect* r, uint8_t* screen) {
+    const int32_t width = r->x2 - r->x1 + 1;
+    int32_t first = -1, last = -1, left = width, right = -1;
     for (int32_t y = r->y1; y <= r->y2; ++y) {
         uint8_t* to = screen + size_t(y) * size_t(screen_width) + r->x1;
         const uint8_t* from = target_row(y) + r->x1;
-        if (std::memcmp(to, from, count) == 0) continue;
-        std::memcpy(to, from, count);
+        if (std::memcmp(to, from, size_t(width)) == 0) continue;
+        int32_t lo = 0, hi = width - 1;
+        while (to[lo] == from[lo]) ++lo;
+        while (to[hi] == from[hi]) --hi;
+        std::memcpy(to + lo, from + lo, size_t(hi - lo + 1));
         if (first < 0) first = y;
         last = y;
+        if (lo < left) left = lo;
+        if (hi > right) right = hi;
     }
     if (first < 0) return false;
     r->y1 = first;
     r->y2 = last;
+    r->x2 = r->x1 + right;
+    r->x1 += left;
     return true;
 }
 
@@ -437,8 +446,8 @@ void present() {
         return;
     }
     // Only the marked places inside the clip are copied (for the back buffer
-    // the clip is all of it), and only the rows whose pixels differ from the
-    // screen's are shown. A place reaching outside the clip stays marked for
+    // the clip is all of it), and of them only the part whose pixels differ
+    // from the screen's is shown. A place reaching outside the clip stays marked for
     // a later present, so that nothing drawn is lost to a narrow one.
     Rect c = draw_context.clip;
     if (c.x2 > screen_width - 1) c.x2 = screen_width - 1;
@@ -452,7 +461,7 @@ void present() {
         const bool empty = draw_context.clip_is_empty || r.x1 > r.x2 || r.y1 > r.y2;
         if (empty || r.x1 != whole.x1 || r.y1 != whole.y1 || r.x2 != whole.x2 || r.y2 != whole.y2)
             held[held_count++] = whole;
-        if (!empty && copy_changed_rows(&r, screen)) rects[kept++] = r;
+        if (!empty && copy_changed_pixels(&r, screen)) rects[kept++] = r;
     }
     screen_set_change_count(kept);
     screen_show();

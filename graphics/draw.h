@@ -113,6 +113,6 @@ void target_changed(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Copies what was drawn since the last present, within the clip of the
 // target, to the same places on the screen and shows the screen: only the
-// rows whose pixels differ are shown, and a pass that drew nothing new
+// part whose pixels differ is shown, and a pass that drew nothing new
 // shows nothing. Copies nothing when the screen itself is the target.
 void present();

@@ -22,6 +22,7 @@ ScreenRect changes[screen_change_limit];
 int32_t change_count = 0;
 int64_t last_pixels_sent = 0;
 int32_t last_rects_sent = 0;
+ScreenRect last_sent[screen_change_limit];
 
 bool window_preferred = false;
 bool follows_window = false;
@@ -156,7 +157,10 @@ void screen_set_change_count(int32_t count) {
 void screen_show() {
     last_pixels_sent = 0;
     last_rects_sent = change_count;
-    for (int32_t i = 0; i < change_count; ++i) last_pixels_sent += area(changes[i]);
+    for (int32_t i = 0; i < change_count; ++i) {
+        last_pixels_sent += area(changes[i]);
+        last_sent[i] = changes[i];
+    }
     if (surface && windowed) sdl_screen_show(surface, changes, change_count);
     change_count = 0;
 }
@@ -164,6 +168,8 @@ void screen_show() {
 int64_t screen_pixels_sent() { return last_pixels_sent; }
 
 int32_t screen_rects_sent() { return last_rects_sent; }
+
+const ScreenRect* screen_last_sent() { return last_sent; }
 
 void screen_close() {
     if (windowed) sdl_screen_close();

@@ -69,8 +69,9 @@ void screen_set_change_count(int32_t count);
 void screen_show();
 // Pixels the last show sent (for the memory surface: would have sent).
 int64_t screen_pixels_sent();
-// Rectangles the last show sent.
+// Rectangles the last show sent, and the rectangles themselves.
 int32_t screen_rects_sent();
+const ScreenRect* screen_last_sent();
 void screen_close();
 
 // The window now has this size: window pixels for the SDL window, screen
