@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "core/memory.h"
@@ -30,17 +31,26 @@ std::string at(const GuiObject* obj) {
     return std::to_string((obj->outer.x1 + obj->outer.x2) / 2) + " " + std::to_string((obj->outer.y1 + obj->outer.y2) / 2);
 }
 
+// A session on a window of the dummy driver, shown one way or the other.
+struct WindowSession {
+    explicit WindowSession(bool through_texture) {
+        sdl_screen_keep_renderer(through_texture);
+        screen_prefer_window(true);
+        session = std::make_unique<GuiSession>(0, true);
+        screen_prefer_window(false);
+        sdl_screen_keep_renderer(false);
+    }
+    std::unique_ptr<GuiSession> session;
+};
+
 // Both ways of showing: straight into the window's surface (the dummy
 // driver has no graphics card), and through the renderer's texture.
 TEST(WindowPixelsTest, AfterEveryPassTheWindowShowsTheWholeBackBuffer) {
     EnvOverride driver("SDL_VIDEODRIVER", "dummy");
     for (const bool through_texture : {false, true}) {
         SCOPED_TRACE(through_texture ? "through the texture" : "into the window's surface");
-        sdl_screen_keep_renderer(through_texture);
-        screen_prefer_window(true);
-        GuiSession session(0, true);
-        screen_prefer_window(false);
-        sdl_screen_keep_renderer(false);
+        WindowSession shown(through_texture);
+        GuiSession& session = *shown.session;
         ASSERT_TRUE(screen_is_window());
         EXPECT_EQ(sdl_screen_direct(), !through_texture);
         animateplasma = 1;
@@ -80,12 +90,9 @@ TEST(WindowPixelsTest, TheScaledPictureIsTheBackBufferAtItsPlace) {
             SCOPED_TRACE(std::string(c.screen) + (through_texture ? " through the texture" : " into the surface"));
             screen = mem_strdup(c.screen);
             windowsize = mem_strdup("1000x700");
-            sdl_screen_keep_renderer(through_texture);
-            screen_prefer_window(true);
             {
-                GuiSession session(0, true);
-                screen_prefer_window(false);
-                sdl_screen_keep_renderer(false);
+                WindowSession shown(through_texture);
+                GuiSession& session = *shown.session;
                 ASSERT_TRUE(screen_is_window());
                 EXPECT_EQ(screen_width, c.width);
                 EXPECT_EQ(screen_height, c.height);
