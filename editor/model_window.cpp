@@ -614,6 +614,8 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
     picture_drop_rule(obj, message);
     frame_drop_rule(w, tree, message);
     hover_rule(w, obj, message);
+    // A drop may have filled the tree afresh: the node given is gone then.
+    if (message == msg_drop) node = tree->selected;
     const ModelTreeItem* item = node ? static_cast<const ModelTreeItem*>(node->data) : nullptr;
     if (!item) return;
     if (message == msg_pointer_moved && obj->pressed_inside && !drag_state.active) {
