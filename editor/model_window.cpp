@@ -986,8 +986,19 @@ bool model_window_delete(ModelWindow* w) {
 }
 
 bool model_window_duplicate(ModelWindow* w) {
-    if (!run_is(w, model_item_frame)) return false;
     Model* m = w->model;
+    if (run_is(w, model_item_skin)) {
+        if (m->skin_entry_count + (w->run_last - w->run_first + 1) > engine_skin_limit) {
+            notice_show("A model holds at most 32 skins.");
+            return false;
+        }
+        history_begin(w->history, m, edit_kind_skins);
+        for (int32_t e = w->run_last; e >= w->run_first; --e) skin_duplicate(m, e);
+        history_end(w->history, m);
+        refill_tree(w);
+        return true;
+    }
+    if (!run_is(w, model_item_frame)) return false;
     const int32_t count = w->run_last - w->run_first + 1;
     if (m->header.num_frames + count > engine_frame_limit) {
         notice_show("A model holds at most 256 frames.");

@@ -178,6 +178,12 @@ TEST_F(FrameEditsTest, EachEditUndoneRedoneSavedAndReadBack) {
         {"delete the skin group", edit_kind_skins, [](Model* m) { return skin_delete(m, 3); },
          "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 2 3 | anims /3 stand/2 g/3 run/2 | "
          "flags 0 sync 0 eye 0,0,1103101952"},
+        {"duplicate the skin group", edit_kind_skins, [](Model* m) { return skin_duplicate(m, 3); },
+         "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 2 3 [4:250 5:250] [4:250 5:250] | anims "
+         "/3 stand/2 g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},
+        {"duplicate a skin", edit_kind_skins, [](Model* m) { return skin_duplicate(m, 0); },
+         "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 1 2 3 [4:250 5:250] | anims /3 stand/2 "
+         "g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},
         {"group skins", edit_kind_skins, [](Model* m) { return skin_group_make(m, 0, 1, group_default_seconds); },
          "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | [1:100 2:100] 3 [4:250 5:250] | anims /3 "
          "stand/2 g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},
