@@ -3,6 +3,7 @@
 // a fixed order.
 #include "core/command_line.h"
 #include "core/memory.h"
+#include "core/screen_size.h"
 #include "core/startup.h"
 #include "devices/keyboard_mouse.h"
 #include "devices/video.h"
@@ -21,6 +22,7 @@
 #include "graphics/screenshot.h"
 #include "gui/gui_step.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
 #include "render/lighting.h"
 
 #include <string>
@@ -71,6 +73,23 @@ void tell_no_quake() {
     text += settings_file_path();
     text += ", or start tarn once from a terminal and type the location of Quake.";
     notice_show(text.c_str());
+}
+
+// The window's size, when the run changed it, goes into the settings
+// (windowsize=) by the same safe rewrite as at start; a failed write is
+// told on the console, the old file staying as it was.
+void remember_window_size() {
+    int32_t w = 0, h = 0;
+    if (!screen_window_size(&w, &h)) return;
+    char text[24];
+    format_size_text(w, h, text);
+    mem_free(windowsize);
+    windowsize = mem_strdup(text);
+    if (!settings_save_at_exit()) {
+        con_print("Cannot write the window's size into ");
+        con_print(settings_file_path());
+        con_print("\r\n");
+    }
 }
 
 } // namespace
@@ -138,6 +157,7 @@ bool main_sequence() {
     gui_shutdown();
     mouse_shutdown();
     fonts_free();
+    remember_window_size();
     restore_text_mode();
     if (tmodeshambler) farewell_effect();
     timer_remove();

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/screen_size.h"
 #include "platform/console.h"
 #include "platform/input_backend.h"
 #include "platform/sdl_screen.h"
+
+void (*screen_size_changed)(int32_t width, int32_t height) = nullptr;
 
 namespace {
 
@@ -22,6 +25,10 @@ int32_t last_rects_sent = 0;
 ScreenRect last_sent[screen_change_limit];
 
 bool window_preferred = false;
+bool follows_window = false;
+// The memory surface's "window": the size the script last gave it.
+bool resized = false;
+int32_t window_width = 0, window_height = 0;
 
 bool wants_window() {
     return window_preferred || (input_backend && input_backend->name && !std::strcmp(input_backend->name, "SDL2"));
@@ -75,26 +82,44 @@ void add_change(ScreenRect r) {
     changes[change_count++] = r;
 }
 
-} // namespace
-
-Image* screen_open(int32_t width, int32_t height, bool tall_pixels) {
-    screen_close();
-    surface = static_cast<Image*>(std::calloc(1, 4 + size_t(width) * size_t(height)));
-    if (!surface) {
+Image* new_surface(int32_t width, int32_t height) {
+    Image* made = static_cast<Image*>(std::calloc(1, 4 + size_t(width) * size_t(height)));
+    if (!made) {
         std::fprintf(stdout, "No memory for a screen of %d x %d.\r\n", int(width), int(height));
         std::fflush(stdout);
         platform_exit(255);
     }
-    surface->width = uint16_t(width);
-    surface->height = uint16_t(height);
+    made->width = uint16_t(width);
+    made->height = uint16_t(height);
+    return made;
+}
+
+[[noreturn]] void window_failed() {
+    std::fprintf(stdout, "The SDL platform layer cannot open its window: %s\r\n", sdl_screen_error());
+    std::fflush(stdout);
+    screen_close();
+    platform_exit(255);
+}
+
+} // namespace
+
+Image* screen_open(const ScreenRequest* request) {
+    screen_close();
+    ScreenRequest asked = *request;
     windowed = wants_window();
-    if (windowed && !sdl_screen_open(width, height, tall_pixels)) {
-        std::fprintf(stdout, "The SDL platform layer cannot open its window: %s\r\n", sdl_screen_error());
-        std::fflush(stdout);
-        free_surface();
-        windowed = false;
-        platform_exit(255);
+    follows_window = asked.follows_window;
+    resized = false;
+    window_width = window_height = 0;
+    if (windowed && !sdl_screen_open(&asked)) window_failed();
+    // The window may have chosen the size of a screen that follows it; the
+    // memory surface's window is the remembered size itself.
+    if (!windowed && follows_window && asked.window_width > 0 && asked.window_height > 0) {
+        asked.width = asked.window_width;
+        asked.height = asked.window_height;
+        clamp_screen_size(&asked.width, &asked.height);
     }
+    surface = new_surface(asked.width, asked.height);
+    if (windowed && !sdl_screen_take_size(asked.width, asked.height)) window_failed();
     change_count = 0;
     return surface;
 }
@@ -151,4 +176,45 @@ void screen_close() {
     windowed = false;
     change_count = 0;
     free_surface();
+}
+
+void screen_window_resized(int32_t width, int32_t height) {
+    if (!surface || width < 1 || height < 1) return;
+    int32_t w = width, h = height;
+    if (windowed) {
+        // The window knows its scale: it gives the screen size it now wants.
+        if (!sdl_screen_window_resized(&w, &h)) return;
+    } else {
+        resized = true;
+        window_width = width;
+        window_height = height;
+    }
+    if (!follows_window) {
+        // Shown at another scale or place: the window needs all of it again.
+        screen_mark_all_changed();
+        return;
+    }
+    clamp_screen_size(&w, &h);
+    if (w == surface->width && h == surface->height) {
+        screen_mark_all_changed();
+        return;
+    }
+    free_surface();
+    surface = new_surface(w, h);
+    change_count = 0;
+    if (windowed && !sdl_screen_take_size(w, h)) window_failed();
+    if (screen_size_changed) screen_size_changed(w, h);
+    screen_mark_all_changed();
+}
+
+bool screen_window_size(int32_t* width, int32_t* height) {
+    if (windowed) return sdl_screen_window_size(width, height);
+    if (!resized) return false;
+    *width = window_width;
+    *height = window_height;
+    return true;
+}
+
+void screen_toggle_fullscreen() {
+    if (windowed) sdl_screen_toggle_fullscreen();
 }
