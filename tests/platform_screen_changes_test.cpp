@@ -11,7 +11,12 @@ namespace {
 
 struct ScreenChangesTest : ::testing::Test {
     // The memory surface (no input backend asks for a window).
-    void SetUp() override { ASSERT_NE(screen_open(320, 200, false), nullptr); }
+    void SetUp() override {
+        ScreenRequest request{};
+        request.width = 320;
+        request.height = 200;
+        ASSERT_NE(screen_open(&request), nullptr);
+    }
     void TearDown() override { screen_close(); }
 
     std::vector<ScreenRect> kept() const {
