@@ -166,7 +166,11 @@ void take_piccy_action(Button* b) {
     if (!save_model_picture(w->quad_view->base.outer, &name, &failure)) notice_show(failure);
 }
 
+void end_rename(ModelWindow* w);
+
 void refill_tree(ModelWindow* w) {
+    // A name being typed belongs to a node that goes: it is dropped.
+    end_rename(w);
     model_tree_fill(w->model_tree, w->model);
     // The chosen run stays marked (the actions set it anew first).
     model_tree_mark(w->model_tree, w->run_kind, w->run_first, w->run_last);
@@ -622,6 +626,8 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
         w->dragged_frame = item->kind == model_item_frame ? item->index : -1;
         drag_start(item_picture(item), drag_kind_tree_item, nullptr, nullptr);
     } else if (message == msg_button_down) {
+        // A press elsewhere in the tree drops a name being typed.
+        end_rename(w);
         model_tree_choose(item);
         choose_run(w, item);
     } else if (message == msg_double_click && item->kind == model_item_frame) {

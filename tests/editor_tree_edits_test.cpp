@@ -159,6 +159,11 @@ TEST_F(TreeEditsTest, RenameTypesTheNameInPlaceAndTheFieldTakesEveryKey) {
     EXPECT_EQ(names(w->model), "stand1 stand9 walk0123456789xy ");
     session.run(undo);
     EXPECT_EQ(names(w->model), "stand1 stand2 walk0123456789xy ");
+    // A press elsewhere in the tree drops the name being typed.
+    session.run(press(w, "stand1") + "key f2\nkey x\npass 1\n" + press(w, "stand2"));
+    EXPECT_EQ(w->rename_field, nullptr);
+    EXPECT_EQ(edit_field_active, nullptr);
+    EXPECT_EQ(names(w->model), "stand1 stand2 walk0123456789xy ");
 }
 
 TEST_F(TreeEditsTest, DeleteAsksBeforeAnAnimationsLastFrameAndKeepsTheModelsLast) {
