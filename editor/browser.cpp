@@ -182,9 +182,35 @@ std::vector<std::string> child_paths(const TreeNode* node) {
     return tree_entries(static_cast<const char*>(node->data), false);
 }
 
+// The folder a path names, by device and inode; false when it is none.
+bool folder_identity(const char* path, dev_t* device, ino_t* inode) {
+    char host[PATH_MAX];
+    struct stat st;
+    if (!path || !dosfs_host_path(path, host, sizeof host) || stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
+// True when the node's folder is its own ancestor's (a link to a folder
+// above it): opening it would go round the same folders for ever.
+bool is_own_ancestor(const TreeNode* child) {
+    dev_t device, other_device;
+    ino_t inode, other_inode;
+    if (!folder_identity(static_cast<const char*>(child->data), &device, &inode)) return false;
+    for (const TreeNode* a = child->parent; a; a = a->parent) {
+        const char* path = static_cast<const char*>(a->data);
+        if (folder_identity(path, &other_device, &other_inode) &&
+            other_device == device && other_inode == inode)
+            return true;
+    }
+    return false;
+}
+
 void decide_box(TreeNode* child) {
     const char* path = static_cast<const char*>(child->data);
-    if (!is_drive_path(path)) child->expandable = has_tree_entries(path) ? 1 : 0;
+    if (is_drive_path(path)) return;
+    child->expandable = has_tree_entries(path) && !is_own_ancestor(child) ? 1 : 0;
 }
 
 // The rows a node takes, after its children changed.
@@ -808,7 +834,7 @@ void browser_refresh(BrowserWindow* browser) {
         recount_rows(node);
     } else if (!is_drive_path(directory)) {
         // Never opened: only whether it shows a box can have changed.
-        node->expandable = has_tree_entries(directory) ? 1 : 0;
+        decide_box(node);
     }
     tree_layout(tree);
     refresh_if_shown(&tree->base);
