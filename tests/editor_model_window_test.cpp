@@ -30,6 +30,7 @@
 #include "model/mdl_loader.h"
 #include "model/model.h"
 #include "model/model_operations.h"
+#include "support/browser_screen.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
 #include "support/pak_builder.h"
@@ -314,6 +315,63 @@ TEST_F(ModelWindowTest, AModelFromAnArchiveIsSavedBesideIt) {
         ASSERT_TRUE(model_save_path(w->model, path, sizeof path, &relocated));
         EXPECT_FALSE(relocated);
     }
+    files_shutdown();
+    mem_free(quakedir);
+    quakedir = saved_quakedir;
+}
+
+// An entry name that climbs out of the game folder (or starts at the root)
+// is never joined to it: Save says why in a notice, writes nothing, and
+// offers another name when the window has a way to ask for one.
+TEST_F(ModelWindowTest, AModelWhoseArchiveNameLeavesTheGameFolderIsNotSavedThere) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("game/id1"));
+    const std::string absolute = dir.file("abs/evil.mdl");
+    write_file(dir.file("game/id1/pak0.pak"), pak_bytes({{"../../escape/evil.mdl", small_model().bytes()},
+                                                         {absolute, small_model().bytes()},
+                                                         {"progs/./dot.mdl", small_model().bytes()}}));
+    const std::string before = read_file(dir.file("game/id1/pak0.pak"));
+    char* saved_quakedir = quakedir;
+    quakedir = mem_strdup((dir.file("game/id1") + "/").c_str());
+    vhandle_table_create();
+    open_quake_paks();
+    static ModelWindow* asked = nullptr;
+    for (const std::string& name : {std::string("../../escape/evil.mdl"), absolute, std::string("progs/./dot.mdl")}) {
+        SCOPED_TRACE(name);
+        GuiSession session(0, true);
+        ModelWindow* w = open_window(name);
+        ASSERT_NE(w, nullptr);
+        char path[512];
+        bool relocated = false;
+        const char* refused = nullptr;
+        EXPECT_FALSE(model_save_path(w->model, path, sizeof path, &relocated, &refused));
+        EXPECT_NE(refused, nullptr);
+        w->model->changed = 1;
+        EXPECT_FALSE(model_window_save(w));
+        EXPECT_EQ(w->model->changed, 1) << "still unsaved";
+        const std::vector<std::string> texts = notice_texts();
+        ASSERT_FALSE(texts.empty());
+        std::string all;
+        for (const std::string& t : texts) all += t + " ";
+        EXPECT_NE(all.find("Cannot save"), std::string::npos) << all;
+        EXPECT_NE(all.find("outside the folder"), std::string::npos) << all;
+        EXPECT_EQ(notice_button("Save as..."), nullptr) << "no way to ask for a name yet";
+
+        // With a way to ask, the notice offers it and the answer opens it.
+        model_window_ask_save_name = [](ModelWindow* window) { asked = window; };
+        asked = nullptr;
+        EXPECT_FALSE(model_window_save(w));
+        Button* save_as = notice_button("Save as...");
+        ASSERT_NE(save_as, nullptr);
+        session.play(centre_click(&save_as->label.base));
+        EXPECT_EQ(asked, w);
+        model_window_ask_save_name = nullptr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escape")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/escape")));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/id1/progs")));
+    EXPECT_EQ(read_file(dir.file("game/id1/pak0.pak")), before);
     files_shutdown();
     mem_free(quakedir);
     quakedir = saved_quakedir;
