@@ -25,6 +25,8 @@
 #include "gui/drag_drop.h"
 #include "gui/label.h"
 #include "gui/splitter.h"
+#include "gui/gui_step.h"
+#include "gui/taskbar.h"
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
 #include "model/mdl_loader.h"
@@ -375,6 +377,61 @@ TEST_F(ModelWindowTest, AModelWhoseArchiveNameLeavesTheGameFolderIsNotSavedThere
     files_shutdown();
     mem_free(quakedir);
     quakedir = saved_quakedir;
+}
+
+// Closing windows draws what is left once: the program's end draws no
+// window again while the desktop goes, and closing the lowest window draws
+// each later taskbar button once at its new place (not once per move).
+namespace {
+int32_t paints = 0;
+GuiPaintRoutine window_paint = nullptr, button_paint = nullptr;
+void counted_window_paint(GuiObject* obj) {
+    ++paints;
+    window_paint(obj);
+}
+void counted_button_paint(GuiObject* obj) {
+    ++paints;
+    button_paint(obj);
+}
+} // namespace
+
+TEST_F(ModelWindowTest, ClosingManyWindowsDrawsWhatIsLeftOnce) {
+    constexpr int count = 12;
+    GuiSession session(0, true);
+    std::vector<ModelWindow*> windows;
+    for (int i = 0; i < count; ++i) {
+        const std::string bytes = small_model().bytes();
+        const char* failure = nullptr;
+        Model* model = load_mdl_from_memory("progs/m.mdl", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            uint32_t(bytes.size()), &failure);
+        ASSERT_NE(model, nullptr) << failure;
+        windows.push_back(reinterpret_cast<ModelWindow*>(model_window_open(model, "progs/m.mdl")));
+    }
+    ASSERT_NE(taskbar, nullptr);
+    window_paint = windows[0]->window.base.paint;
+    for (ModelWindow* w : windows) w->window.base.paint = counted_window_paint;
+    button_paint = taskbar->entries->button->button.label.base.paint;
+    for (TaskbarEntry* e = taskbar->entries; e; e = e->next) e->button->button.label.base.paint = counted_button_paint;
+
+    // The lowest window closes: the later buttons move left, each drawn
+    // once where the strip shows it.
+    for (ModelWindow* w : windows) w->window.base.paint = window_paint;
+    paints = 0;
+    object_destroy(&windows[0]->window.base);
+    windows.erase(windows.begin());
+    int32_t shown = 0;
+    for (TaskbarEntry* e = taskbar->entries; e; e = e->next)
+        if (e->button->button.label.base.outer.x1 <= taskbar->base.client.x2) ++shown;
+    EXPECT_GT(shown, 2);
+    // One more: the button of the window that becomes the active one takes
+    // the active colour.
+    EXPECT_LE(paints, shown + 1) << "each later taskbar button once";
+
+    // At the end nothing is drawn while everything goes.
+    for (ModelWindow* w : windows) w->window.base.paint = counted_window_paint;
+    paints = 0;
+    gui_shutdown();
+    EXPECT_EQ(paints, 0);
 }
 
 // Ending the program with unsaved changes asks: Cancel keeps everything,
