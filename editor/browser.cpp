@@ -487,6 +487,19 @@ void refresh_browsers_of_archive(const char* archive) {
     refresh_browsers_showing(archive);
 }
 
+// Archive work that runs long shows how far it has come in a notice, made
+// when the writer first reports (after half a second) and gone with the work.
+struct ArchiveProgress {
+    std::string text;
+    Window* notice = nullptr;
+};
+
+void report_archive_progress(void* context, uint64_t done, uint64_t total) {
+    ArchiveProgress* progress = static_cast<ArchiveProgress*>(context);
+    if (!progress->notice) progress->notice = notice_progress_open(progress->text.c_str());
+    notice_progress_set(progress->notice, done, total);
+}
+
 // A change waiting for its answer is told as a text: "A" with the archive,
 // a line break and the file to add, or "C" with the archive to compact.
 void apply_pak_change(const char* change) {
@@ -496,6 +509,8 @@ void apply_pak_change(const char* change) {
     const std::string archive = line_break ? std::string(rest, size_t(line_break - rest)) : std::string(rest);
     char failure[vf_path_max * 2 + 128];
     bool ok;
+    ArchiveProgress shown;
+    const PakProgress progress{report_archive_progress, &shown, browser_archive_clock};
     if (kind == 'A' && line_break) {
         const char* source = line_break + 1;
         uint8_t* data = nullptr;
@@ -506,11 +521,14 @@ void apply_pak_change(const char* change) {
         }
         const std::string name = entry_name_for(archive.c_str(), source);
         const PakAddition addition{name.c_str(), data, size};
-        ok = pak_add(archive.c_str(), &addition, 1, failure, sizeof failure);
+        shown.text = "Adding " + name + " to " + path_file_part(archive.c_str()) + "...";
+        ok = pak_add(archive.c_str(), &addition, 1, failure, sizeof failure, &progress);
         mem_free(data);
     } else {
-        ok = pak_compact(archive.c_str(), failure, sizeof failure);
+        shown.text = std::string("Compacting ") + path_file_part(archive.c_str()) + "...";
+        ok = pak_compact(archive.c_str(), failure, sizeof failure, &progress);
     }
+    notice_progress_close(shown.notice);
     if (!ok) {
         notice_show(failure);
         return;
@@ -667,6 +685,8 @@ bool same_start(const char* node_path, const char* target, size_t n) {
 }
 
 } // namespace
+
+uint32_t (*browser_archive_clock)() = nullptr;
 
 BrowserWindow* browser_of(GuiObject* obj) {
     for (GuiObject* o = obj; o; o = o->parent)
