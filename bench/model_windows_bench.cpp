@@ -3,63 +3,23 @@
 // program's end does, with the desktop: the time for the whole batch, which
 // grows in proportion to the count of windows when every step of opening
 // and closing is linear.
-#include <benchmark/benchmark.h>
-
-#include "core/memory.h"
-#include "devices/timer.h"
-#include "devices/video.h"
+#include "bench/gui_screen.h"
 #include "editor/desktop.h"
 #include "editor/model_window.h"
-#include "files/settings.h"
-#include "graphics/colour_tables.h"
-#include "graphics/draw.h"
-#include "graphics/font.h"
-#include "gui/gui_object.h"
-#include "gui/gui_step.h"
-#include "gui/pictures.h"
-#include "gui/pointer_object.h"
 #include "model/mdl_loader.h"
-#include "platform/input_backend.h"
 #include "tests/support/mdl_builder.h"
 
 namespace {
 
-// The program's screen at 640 × 480 with its own desktop.
+// The program's screen at 640 × 480, its desktop made and ended by each run.
 struct DesktopScreen {
     DesktopScreen() {
-        vidmode = 0;
-        animateplasma = 0;
+        gui_screen_start(0);
         startinonepane = 1;
-        input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
-        input_select_headless(nullptr, true);
-        timer_use_manual_clock(true);
-        // The colour tables made in memory: no cache file is read or written.
-        colormap = static_cast<uint8_t*>(mem_alloc(colormap_bytes));
-        dejagmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        blendmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        tlrncmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        build_colormap(colormap);
-        build_dejagmap(dejagmap);
-        build_blendmap(blendmap);
-        build_tlrncmap(tlrncmap);
-        fonts_init();
-        select_font(0);
-        start_video();
-        select_back_buffer();
-        clear_target();
         gui_reset_frame_rate();
         timer_install();
     }
-    ~DesktopScreen() {
-        timer_remove();
-        restore_text_mode();
-        fonts_free();
-        colour_tables_free();
-        focused_object = nullptr;
-        pointer_shape_owner = nullptr;
-        input_backend->stop();
-        input_backend = nullptr;
-    }
+    ~DesktopScreen() { gui_screen_stop(); }
 };
 
 // Argument: the number of windows opened, then closed with the desktop.

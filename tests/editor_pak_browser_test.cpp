@@ -46,7 +46,19 @@
 
 namespace {
 
-class PakBrowserTest : public BrowserSessionTest {};
+class PakBrowserTest : public BrowserSessionTest {
+protected:
+    // A browser with the game folder open in the tree and its progs folder
+    // listed, from where files are dragged onto archives.
+    BrowserWindow* open_on_progs(GuiSession& session) {
+        BrowserWindow* browser = open_browser(session);
+        if (!browser) return nullptr;
+        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
+        tree_layout(browser->tree);
+        select_folder(session, browser, game + "/progs");
+        return browser;
+    }
+};
 
 // The screen point on a node's text.
 void node_point(TreeView* tree, const TreeNode* node, int32_t* x, int32_t* y) {
@@ -120,12 +132,9 @@ TEST_F(PakBrowserTest, AFileDroppedOnAnArchiveGoesIntoItAndTheGamesArchiveAsksFi
     write_file(game + "/mod.pak", pak_bytes({{"progs/notes.txt", "older notes"}}));
     open_quake_paks();
     GuiSession session(0, true);
-    BrowserWindow* browser = open_browser(session);
+    BrowserWindow* browser = open_on_progs(session);
     ASSERT_NE(browser, nullptr);
     TreeView* tree = browser->tree;
-    tree_node_expand(node_with_path(tree->root, dos_path(game)));
-    tree_layout(tree);
-    select_folder(session, browser, game + "/progs");
     FileList* list = browser->file_list;
     TreeNode* mod = node_with_path(tree->root, dos_path(game) + "\\mod.pak");
     TreeNode* pak0 = node_with_path(tree->root, dos_path(game) + "\\pak0.pak");
@@ -256,12 +265,9 @@ TEST_F(PakBrowserTest, ArchiveWorkRefusesHostileNamesAndDamagedHeadersAndShowsIt
     const std::string claims = std::string("PACK\x0c\0\0\0\xc0\xff\xff\xff", 12);
     write_file(game + "/claims.pak", claims);
     GuiSession session(0, true);
-    BrowserWindow* browser = open_browser(session);
+    BrowserWindow* browser = open_on_progs(session);
     ASSERT_NE(browser, nullptr);
     TreeView* tree = browser->tree;
-    tree_node_expand(node_with_path(tree->root, dos_path(game)));
-    tree_layout(tree);
-    select_folder(session, browser, game + "/progs");
     FileList* list = browser->file_list;
     const std::string mod_before = read_file(game + "/mod.pak");
 
