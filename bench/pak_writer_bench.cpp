@@ -23,7 +23,7 @@ std::string many_entry_archive(int count) {
     std::string data, directory;
     uint32_t last = 12;
     for (int i = 0; i < count; ++i) {
-        std::string name = "maps/piece" + std::to_string(i) + ".dat";
+        std::string name = std::string("maps/piece").append(std::to_string(i)).append(".dat");
         name.resize(56, '\0');
         directory += name;
         uint32_t at = uint32_t(12 + data.size());

@@ -260,7 +260,7 @@ uint32_t slow_clock() {
 TEST_F(PakBrowserTest, ArchiveWorkRefusesHostileNamesAndDamagedHeadersAndShowsItsProgress) {
     write_file(game + "/hostile.pak", pak_bytes({{"../../escape/evil.txt", "evil"}}));
     std::vector<PakSource> many;
-    for (int i = 0; i < 40; ++i) many.push_back({"maps/m" + std::to_string(i), std::string(3000, char('a' + i % 26))});
+    for (int i = 0; i < 40; ++i) many.push_back({std::string("maps/m").append(std::to_string(i)), std::string(3000, char('a' + i % 26))});
     write_file(game + "/mod.pak", pak_bytes(many));
     const std::string claims = std::string("PACK\x0c\0\0\0\xc0\xff\xff\xff", 12);
     write_file(game + "/claims.pak", claims);

@@ -449,7 +449,7 @@ TEST_F(PakWriterTest, EntriesOverlappingTheHeaderOrTheDirectoryAreRefusedForWrit
 // would.
 TEST_F(PakWriterTest, CompactingManySharedEntriesKeepsTheFirstPlaceOfEach) {
     std::vector<PakSource> sources;
-    for (int i = 0; i < 300; ++i) sources.push_back({"e" + std::to_string(i), std::string(size_t(i % 7 + 1), char('a' + i % 26))});
+    for (int i = 0; i < 300; ++i) sources.push_back({std::string("e").append(std::to_string(i)), std::string(size_t(i % 7 + 1), char('a' + i % 26))});
     std::string bytes = pak_bytes(sources);
     const ParsedPak built = parse_pak(bytes);
     // Every third entry points at the data of the entry 30 places later
@@ -487,7 +487,7 @@ TEST_F(PakWriterTest, CompactingManySharedEntriesKeepsTheFirstPlaceOfEach) {
 // every 100 ms; quick work says nothing.
 TEST_F(PakWriterTest, LongWorkReportsItsProgressAtMostEveryTenthOfASecond) {
     std::vector<PakSource> sources;
-    for (int i = 0; i < 64; ++i) sources.push_back({"e" + std::to_string(i), std::string(100000, char('a' + i % 26))});
+    for (int i = 0; i < 64; ++i) sources.push_back({std::string("e").append(std::to_string(i)), std::string(100000, char('a' + i % 26))});
     const std::string path = dir.file("big.pak");
     write_file(path, pak_bytes(sources));
     static uint32_t now;
