@@ -395,8 +395,7 @@ TEST_F(PakWriterTest, AHeaderClaimingMoreThanTheFileAllocatesNothingLarger) {
         EXPECT_FALSE(added);
         EXPECT_FALSE(compacted);
         EXPECT_NE(add_failure.find("the archive is damaged"), std::string::npos) << add_failure;
-        EXPECT_LE(largest_request, 64u * 1024) << "no request larger than the copy buffer";
-        EXPECT_LE(largest_request, std::max<uint32_t>(uint32_t(c.bytes.size()), 64u * 1024));
+        EXPECT_LE(largest_request, c.bytes.size()) << "no request larger than the file";
         EXPECT_EQ(read_file(path), c.bytes);
     }
 }
