@@ -31,10 +31,12 @@ const ToolbarEntry toolbar_table[] = {
     toolbar_end_entry(),
 };
 
-// The screen in the mode of `mode_setting` with what start-up makes before
+// The screen in the mode of `mode_setting` (or of the size `screen_size`,
+// "WxH", as the screen setting gives it) with what start-up makes before
 // the desktop: headless input on the manual clock, the colour tables (built
 // in memory, no cache files touched), the font and the back buffer.
-inline void gui_screen_start(int32_t mode_setting) {
+inline void gui_screen_start(int32_t mode_setting, const char* screen_size = nullptr) {
+    screen = screen_size ? mem_strdup(screen_size) : nullptr;
     input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
     input_select_headless(nullptr, true);
     timer_use_manual_clock(true);
@@ -60,6 +62,8 @@ inline void gui_screen_stop() {
     timer_remove();
     pictures_free();
     restore_text_mode();
+    mem_free(screen);
+    screen = nullptr;
     fonts_free();
     colour_tables_free();
     focused_object = nullptr;
@@ -68,7 +72,8 @@ inline void gui_screen_stop() {
     input_backend = nullptr;
 }
 
-// A screen in the mode of `mode_setting` as the program has it after
+// A screen in the mode of `mode_setting` (or of the size `screen_size`,
+// "WxH", as the screen setting gives it) as the program has it after
 // start-up: the colour tables (built in memory, no cache files touched),
 // the font, the pictures, and a plasma desktop with a toolbar along the top,
 // the palette bar along the bottom and the pointer in the middle.
@@ -76,8 +81,8 @@ struct GuiScreen {
     ToolbarEntry table[sizeof(toolbar_table) / sizeof(toolbar_table[0])];
     Toolbar* toolbar = nullptr;
 
-    explicit GuiScreen(int32_t mode_setting) {
-        gui_screen_start(mode_setting);
+    explicit GuiScreen(int32_t mode_setting, const char* screen_size = nullptr) {
+        gui_screen_start(mode_setting, screen_size);
         pictures_init();
         gui_reset_frame_rate();
 
