@@ -15,6 +15,8 @@
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
+#include "files/file_access.h"
+#include "files/settings.h"
 #include "graphics/screenshot.h"
 #include "gui/gui_step.h"
 #include "gui/button.h"
@@ -830,6 +832,27 @@ GuiObject* model_window_open(Model* model, const char*) {
     return base;
 }
 
+// The name dialog of Save as asks.
+void (*model_window_ask_save_name)(ModelWindow* window) = model_window_save_as;
+
+namespace {
+
+void save_under_another_name(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && model_window_ask_save_name && still_open(w)) model_window_ask_save_name(w);
+}
+
+} // namespace
+
+void model_window_refuse_save_here(ModelWindow* w, const char* failure) {
+    if (!model_window_ask_save_name) {
+        notice_show(failure);
+        return;
+    }
+    const char* const labels[] = {"Save as...", "Cancel"};
+    notice_choose(failure, labels, 2, save_under_another_name, w);
+}
+
 bool model_window_save(ModelWindow* w) {
     // Whether the model came from an archive is decided before the save:
     // afterwards the plain file exists.
@@ -837,8 +860,10 @@ bool model_window_save(ModelWindow* w) {
     bool relocated = false;
     model_save_path(w->model, path, sizeof path, &relocated);
     char failure[600], saved_as[512];
-    if (!model_save(w->model, failure, sizeof failure, saved_as, sizeof saved_as)) {
-        notice_show(failure);
+    bool name_refused = false;
+    if (!model_save(w->model, failure, sizeof failure, saved_as, sizeof saved_as, &name_refused)) {
+        if (name_refused) model_window_refuse_save_here(w, failure);
+        else notice_show(failure);
         return false;
     }
     w->model->changed = 0;
@@ -1059,8 +1084,14 @@ void model_window_save_as(ModelWindow* w) {
     // archive, the plain file under the game directory).
     char path[512], folder[512], name[512];
     bool relocated = false;
-    if (!model_save_path(w->model, path, sizeof path, &relocated)) path[0] = 0;
-    name_dialog_split(path, folder, name, sizeof folder);
+    if (model_save_path(w->model, path, sizeof path, &relocated)) {
+        name_dialog_split(path, folder, name, sizeof folder);
+    } else {
+        // No place to save at (a refused entry name): the game directory
+        // and the model's file name.
+        std::snprintf(folder, sizeof folder, "%s", quakedir ? quakedir : "");
+        std::snprintf(name, sizeof name, "%s", w->model->file_name ? path_file_part(w->model->file_name) : "");
+    }
     name_dialog_open("Save as", folder, name, save_as_chosen, w);
 }
 
