@@ -147,16 +147,17 @@ void frame_attributes(const Model* model, const ExportMesh& mesh, int32_t frame,
 // The key times of an animation's exported frames (first..last of the
 // model's frames), starting at 0, and the time the last one ends; strictly
 // increasing in single precision, as glTF needs, even when a file's
-// intervals are not.
-void key_times(const Animation& a, int32_t first, int32_t last, float* times) {
-    const double start = animation_frame_time(a, first - a.first_frame);
+// intervals are not (a time that does not come after the one before, or is
+// not a number, comes a tenth of a second after it).
+void key_times(const Model* model, const Animation& a, int32_t first, int32_t last, float* times) {
+    const double start = animation_frame_time(model, a, first - a.first_frame);
     const int32_t keys = last - first + 2;
     float previous = 0;
     for (int32_t k = 0; k < keys; ++k) {
-        const double t = animation_frame_time(a, first - a.first_frame + k) - start;
+        const double t = animation_frame_time(model, a, first - a.first_frame + k) - start;
         float f = float(t);
         if (k == 0) f = 0;
-        else if (!(f > previous)) f = previous + 1.0f / float(gltf_frames_per_second);
+        else if (!std::isfinite(f) || !(f > previous)) f = previous + 1.0f / float(gltf_frames_per_second);
         times[k] = previous = f;
     }
 }
@@ -175,7 +176,7 @@ void add_animations(Gltf* g, ByteBuffer* json, const Model* model, const GltfCho
         // the animation's end, so that a player loops it at its length.
         const int32_t keys = last - first + 2;
         auto* times = static_cast<float*>(mem_alloc(uint32_t(keys) * 4));
-        key_times(a, first, last, times);
+        key_times(model, a, first, last, times);
         const uint32_t weight_count = uint32_t(keys) * uint32_t(targets);
         auto* weights = static_cast<float*>(mem_alloc(weight_count * 4));
         std::memset(weights, 0, size_t(weight_count) * 4);
@@ -219,11 +220,17 @@ void base64(ByteBuffer* out, const uint8_t* data, uint32_t size) {
 
 } // namespace
 
-double animation_frame_time(const Animation& a, int32_t index) {
-    if (!a.intervals) return double(index) / gltf_frames_per_second;
+double animation_frame_time(const Model* model, const Animation& a, int32_t index) {
+    // The frame group the animation was made from, when it was.
+    const int32_t g = a.intervals && a.frame_count > 0 ? model_frame_group(model, a.first_frame) : -1;
+    const FrameGroup* group = g >= 0 ? &model->frame_groups[g] : nullptr;
+    if (!group || group->first_frame != a.first_frame || group->frame_count != a.frame_count)
+        return double(index) / gltf_frames_per_second;
     if (index <= 0) return 0;
     const int32_t i = index <= a.frame_count ? index : a.frame_count;
-    return double(a.intervals[i - 1]) / fixed_one;
+    float seconds;
+    std::memcpy(&seconds, &group->intervals[i - 1].bits, 4);
+    return double(seconds);
 }
 
 bool gltf_name_is_binary(const char* path) {

@@ -19,7 +19,7 @@
 struct GltfChoices {
     int32_t first_frame; // the frames exported, inclusive, within the model's
     int32_t last_frame;
-    int32_t skin;        // the stored skin embedded
+    int32_t skin;        // the picture embedded (an index into skins)
     bool binary;         // .glb rather than .gltf
 };
 
@@ -39,8 +39,8 @@ bool gltf_encode(const Model* model, const GltfChoices& choices, ByteBuffer* out
 bool gltf_write(const char* path, const Model* model, const GltfChoices& choices, char* failure,
                 uint32_t capacity);
 
-// The time at which frame `index` of an animation begins, in seconds, and
-// (for index == frame_count) the time its last frame ends: a frame group's
-// intervals are the cumulative end times of its frames; any other
-// animation steps at gltf_frames_per_second.
-double animation_frame_time(const Animation& animation, int32_t index);
+// The time at which frame `index` of an animation of the model begins, in
+// seconds, and (for index == frame_count) the time its last frame ends: a
+// frame group's intervals, as the file has them, are the cumulative end
+// times of its frames; any other animation steps at gltf_frames_per_second.
+double animation_frame_time(const Model* model, const Animation& animation, int32_t index);

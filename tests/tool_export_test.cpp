@@ -25,12 +25,13 @@ int run(const std::string& arguments, std::string* errors = nullptr) {
     return run_command(tool() + " " + arguments, &out, errors);
 }
 
-// Two skins, a strip whose back-facing triangle has two on-seam corners,
+// Two skins, the second a skin group of two pictures, a strip whose back-facing triangle has two on-seam corners,
 // two named frames, a frame group of three with its own intervals and a
 // last single frame; unequal scales and origins on the three axes.
 const float scale[3] = {0.5f, 1.0f, 2.0f};
 const float origin[3] = {-24.0f, 3.0f, 0.0f};
-const float group_intervals[3] = {0.25f, 0.5f, 1.0f};
+// 0.3 is not a 16.16 value: the times are the file's own floats.
+const float group_intervals[3] = {0.25f, 0.3f, 1.0f};
 
 MdlBuilder export_model() {
     MdlBuilder b = small_model({"walk1", "walk2"});
@@ -38,7 +39,10 @@ MdlBuilder export_model() {
     for (int i = 1; i < 2; ++i) b.frames[i].frames[0] = builder_frame("walk2", 5, 9);
     b.skins[0].pictures[0][5] = 255; // drawn opaque, as the game draws it
     b.add_skin(9);
-    for (int i = 0; i < 32; ++i) b.skins[1].pictures[0][size_t(i)] = uint8_t(16 + i);
+    b.skins[1].type = 1;
+    b.skins[1].intervals = {0.1f, 0.2f};
+    b.skins[1].pictures.push_back(std::vector<uint8_t>(32, 0));
+    for (int i = 0; i < 32; ++i) b.skins[1].pictures[1][size_t(i)] = uint8_t(16 + i);
     BuilderFrameEntry group;
     group.group = true;
     group.intervals = {group_intervals[0], group_intervals[1], group_intervals[2]};
@@ -147,7 +151,7 @@ protected:
 // animations at their times, the skin as an opaque PNG drawn nearest.
 TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
     std::string errors;
-    ASSERT_EQ(run("gltf-export beast.mdl beast.glb --skin=1", &errors), 0) << errors;
+    ASSERT_EQ(run("gltf-export beast.mdl beast.glb --skin=1:1", &errors), 0) << errors;
     const Gltf g = read_glb(read_file(dir.file("beast.glb")));
     ASSERT_TRUE(g.ok);
     const JsonValue& j = g.json;
@@ -218,7 +222,7 @@ TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
         std::vector<double> times;
         std::vector<int> frames; // the frame each key shows
     } animations[] = {
-        {"glow1", {0, 0.25, 0.5, 1.0}, {2, 3, 4, 4}},
+        {"glow1", {0, 0.25f, 0.3f, 1.0f}, {2, 3, 4, 4}},
         {"walk", {0, 0.1, 0.2}, {0, 1, 1}},
         {"glow", {0, 0.1, 0.2, 0.3}, {2, 3, 4, 4}},
         {"stand", {0, 0.1}, {5, 5}},
@@ -233,7 +237,7 @@ TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
         EXPECT_EQ(animation["channels"][0]["target"]["node"].integer(), 0);
         const std::vector<double> times = accessor(g, sampler["input"].integer());
         ASSERT_EQ(times.size(), animations[a].times.size()) << a;
-        for (size_t k = 0; k < times.size(); ++k) EXPECT_FLOAT_EQ(float(times[k]), float(animations[a].times[k])) << a;
+        for (size_t k = 0; k < times.size(); ++k) EXPECT_EQ(float(times[k]), float(animations[a].times[k])) << a << " " << k;
         const std::vector<double> weights = accessor(g, sampler["output"].integer());
         ASSERT_EQ(weights.size(), times.size() * 5) << a;
         for (size_t k = 0; k < times.size(); ++k)
@@ -241,7 +245,7 @@ TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
                 EXPECT_EQ(weights[k * 5 + size_t(t)], animations[a].frames[k] == t + 1 ? 1.0 : 0.0) << a << " " << k;
     }
 
-    // The skin: skin 1, opaque, nearest filtering.
+    // The skin: the second picture of skin 1, opaque, nearest filtering.
     const JsonValue& image = j["images"][0];
     EXPECT_EQ(image["mimeType"].text, "image/png");
     const JsonValue& view = j["bufferViews"][size_t(image["bufferView"].integer())];
@@ -254,14 +258,14 @@ TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
     EXPECT_TRUE(info.colour_type == 2 || info.colour_type == 3) << info.colour_type;
     write_file(dir.file("skin.png"), png);
     ASSERT_EQ(run("decode skin.png skin.bmp"), 0);
-    EXPECT_EQ(read_bmp(dir.file("skin.bmp")).bytes(), std::string(model.skins[1].pictures[0].begin(), model.skins[1].pictures[0].end()));
+    EXPECT_EQ(read_bmp(dir.file("skin.bmp")).bytes(), std::string(model.skins[1].pictures[1].begin(), model.skins[1].pictures[1].end()));
     EXPECT_EQ(j["samplers"][0]["magFilter"].integer(), 9728);
     EXPECT_EQ(j["samplers"][0]["minFilter"].integer(), 9728);
     EXPECT_EQ(j["textures"][0]["source"].integer(), 0);
     EXPECT_EQ(j["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"].integer(), 0);
 
     // The .gltf is the same JSON with the buffer as a data URI.
-    ASSERT_EQ(run("gltf-export beast.mdl beast.gltf --skin=1"), 0);
+    ASSERT_EQ(run("gltf-export beast.mdl beast.gltf --skin=1:1"), 0);
     const std::string text = read_file(dir.file("beast.gltf"));
     JsonReader reader(text);
     const JsonValue t = reader.read();
@@ -295,13 +299,14 @@ TEST_F(ToolExportTest, FramesChooseTheMeshAndTheTargets) {
             EXPECT_NEAR(base[size_t(v) * 3 + 1], expected_position(frames[size_t(c.first)].vertices[size_t(source_vertex[v])])[1], 1e-4)
                 << c.option;
     }
-    // 3-5: the group's keys from its second frame, at 0, 0.25, 0.75.
+    // 3-5: the group's keys from its second frame, at 0, 0.3 - 0.25 and
+    // 1 - 0.25.
     ASSERT_EQ(run("gltf-export beast out.glb --frames=3-5"), 0);
     const Gltf g = read_glb(read_file(dir.file("out.glb")));
     const std::vector<double> times = accessor(g, g.json["animations"][0]["samplers"][0]["input"].integer());
     ASSERT_EQ(times.size(), 3u);
-    EXPECT_FLOAT_EQ(float(times[1]), 0.25f);
-    EXPECT_FLOAT_EQ(float(times[2]), 0.75f);
+    EXPECT_EQ(float(times[1]), float(double(0.3f) - 0.25));
+    EXPECT_EQ(float(times[2]), 0.75f);
 }
 
 // The Khronos validator finds no error in the model exported whole, as
@@ -340,7 +345,7 @@ TEST_F(ToolExportTest, TheKhronosValidatorFindsNoError) {
 // the material names the skin picture written beside it.
 TEST_F(ToolExportTest, ObjGivesBackTheFramesPositionsAndSkinCoordinates) {
     std::string errors;
-    ASSERT_EQ(run("obj-export beast 3 out.obj --skin=1", &errors), 0) << errors;
+    ASSERT_EQ(run("obj-export beast 3 out.obj --skin=1:1", &errors), 0) << errors;
     std::istringstream lines(read_file(dir.file("out.obj")));
     std::vector<std::array<double, 3>> v, vn;
     std::vector<std::array<double, 2>> vt;
@@ -394,7 +399,7 @@ TEST_F(ToolExportTest, ObjGivesBackTheFramesPositionsAndSkinCoordinates) {
     EXPECT_NE(mtl.find("map_Kd out.png\n"), std::string::npos) << mtl;
     ASSERT_EQ(run("decode out.png skin.bmp"), 0);
     EXPECT_EQ(read_bmp(dir.file("skin.bmp")).bytes(),
-              std::string(model.skins[1].pictures[0].begin(), model.skins[1].pictures[0].end()));
+              std::string(model.skins[1].pictures[1].begin(), model.skins[1].pictures[1].end()));
 }
 
 // Refusals name what is wrong and write nothing; a place that cannot be
@@ -404,19 +409,20 @@ TEST_F(ToolExportTest, RefusesWhatItCannotDoAndKeepsOldFiles) {
         std::string arguments;
         std::string first_line;
     } cases[] = {
-        {"gltf-export beast", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N]"},
-        {"gltf-export beast out.glb --frames=4-2", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N]"},
-        {"gltf-export beast out.glb --frames=x", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N]"},
-        {"gltf-export beast out.glb --size=3", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N]"},
+        {"gltf-export beast", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N[:P]]"},
+        {"gltf-export beast out.glb --frames=4-2", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N[:P]]"},
+        {"gltf-export beast out.glb --frames=x", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N[:P]]"},
+        {"gltf-export beast out.glb --size=3", "usage: tarn-tool gltf-export NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N[:P]]"},
         {"gltf-export beast out.obj", "tarn-tool gltf-export: out.obj: the name must end in .gltf or .glb"},
         {"gltf-export beast out.glb --frames=2-6",
          "tarn-tool gltf-export: beast: frame 6 is not in the model (it has 6 frames, counted from 0)"},
         {"gltf-export beast out.glb --skin=2",
          "tarn-tool gltf-export: beast: skin 2 is not in the model (it has 2 skins, counted from 0)"},
+        {"gltf-export beast out.glb --skin=1:2", "tarn-tool gltf-export: beast: skin 1 has 2 pictures, counted from 0"},
         {"gltf-export nothing out.glb", "tarn-tool gltf-export: nothing: Unable to open file"},
         {"gltf-export beast missing/out.glb", "tarn-tool gltf-export: Cannot write missing/out.glb: No such file or directory"},
-        {"obj-export beast out.obj", "usage: tarn-tool obj-export NAME FRAME OUT.obj [--skin=N]"},
-        {"obj-export beast x out.obj", "usage: tarn-tool obj-export NAME FRAME OUT.obj [--skin=N]"},
+        {"obj-export beast out.obj", "usage: tarn-tool obj-export NAME FRAME OUT.obj [--skin=N[:P]]"},
+        {"obj-export beast x out.obj", "usage: tarn-tool obj-export NAME FRAME OUT.obj [--skin=N[:P]]"},
         {"obj-export beast 0 out.gltf", "tarn-tool obj-export: out.gltf: the name must end in .obj"},
         {"obj-export beast 6 out.obj", "tarn-tool obj-export: beast: frame 6 is not in the model (it has 6 frames, counted from 0)"},
         {"obj-export beast 0 out.obj --skin=9", "tarn-tool obj-export: beast: skin 9 is not in the model (it has 2 skins, counted from 0)"},

@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr const char* gltf_usage = "NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N]";
-constexpr const char* obj_usage = "NAME FRAME OUT.obj [--skin=N]";
+constexpr const char* gltf_usage = "NAME OUT.(gltf|glb) [--frames=all|N|A-B] [--skin=N[:P]]";
+constexpr const char* obj_usage = "NAME FRAME OUT.obj [--skin=N[:P]]";
 
 bool ends_with(const char* text, const char* end) {
     const size_t n = std::strlen(text), m = std::strlen(end);
     return n > m && !strcasecmp(text + n - m, end);
 }
 
-// A frame or skin number from 0.
+// A frame number from 0.
 bool parse_number(const char* text, int32_t* value) { return tool_parse_int(text, value) && *value >= 0; }
 
 // "all", "N" or "A-B"; -1 as the last frame stands for the model's last.
@@ -56,11 +56,22 @@ Model* load_model(const char* command, const char* name) {
     return model;
 }
 
-bool check_skin(const char* command, const char* name, const Model* model, int32_t skin) {
-    if (skin < model->header.num_skins) return true;
-    tool_fail(command, name, "skin %d is not in the model (it has %d skins, counted from 0)", int(skin),
-              int(model->header.num_skins));
-    return false;
+// A skin as the game counts them (a skin group is one skin), and a picture
+// of it (P of N:P, the first without it), as skin-export takes it.
+struct SkinChoice {
+    int32_t entry = 0;
+    int32_t picture = -1;
+};
+
+bool parse_skin(const char* text, SkinChoice* skin) { return tool_parse_skin_choice(text, &skin->entry, &skin->picture); }
+
+// The picture number of the chosen skin, or -1 after printing why.
+int32_t skin_picture(const char* command, const char* name, const Model* model, SkinChoice skin) {
+    const int32_t skins = tool_skin_count(model);
+    if (skin.entry < skins) return tool_skin_picture(command, name, model, skin.entry, skin.picture);
+    tool_fail(command, name, "skin %d is not in the model (it has %d skins, counted from 0)", int(skin.entry),
+              int(skins));
+    return -1;
 }
 
 bool check_frame(const char* command, const char* name, const Model* model, int32_t frame) {
@@ -73,14 +84,15 @@ bool check_frame(const char* command, const char* name, const Model* model, int3
 int run_gltf_export(int argc, char** argv) {
     const char* name = nullptr;
     const char* out = nullptr;
-    int32_t first = 0, last = -1, skin = 0;
+    int32_t first = 0, last = -1;
+    SkinChoice skin;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v;
         if ((v = tool_option_value(a, "--frames"))) {
             if (!parse_frames(v, &first, &last)) return tool_usage("gltf-export", gltf_usage);
         } else if ((v = tool_option_value(a, "--skin"))) {
-            if (!parse_number(v, &skin)) return tool_usage("gltf-export", gltf_usage);
+            if (!parse_skin(v, &skin)) return tool_usage("gltf-export", gltf_usage);
         } else if (a[0] == '-' && a[1] == '-') {
             return tool_usage("gltf-export", gltf_usage);
         } else if (!name) {
@@ -97,9 +109,10 @@ int run_gltf_export(int argc, char** argv) {
 
     int status = 1;
     Model* model = load_model("gltf-export", name);
-    if (model && check_skin("gltf-export", name, model, skin) && check_frame("gltf-export", name, model, first) &&
+    const int32_t picture = model ? skin_picture("gltf-export", name, model, skin) : -1;
+    if (picture >= 0 && check_frame("gltf-export", name, model, first) &&
         (last < 0 || check_frame("gltf-export", name, model, last))) {
-        const GltfChoices choices{first, last < 0 ? model->header.num_frames - 1 : last, skin,
+        const GltfChoices choices{first, last < 0 ? model->header.num_frames - 1 : last, picture,
                                   gltf_name_is_binary(out)};
         char failure[picture_failure_max];
         if (gltf_write(out, model, choices, failure, sizeof failure)) status = 0;
@@ -113,11 +126,12 @@ int run_gltf_export(int argc, char** argv) {
 int run_obj_export(int argc, char** argv) {
     const char* words[3] = {};
     int count = 0;
-    int32_t frame = 0, skin = 0;
+    int32_t frame = 0;
+    SkinChoice skin;
     for (int i = 1; i < argc; ++i) {
         const char* v;
         if ((v = tool_option_value(argv[i], "--skin"))) {
-            if (!parse_number(v, &skin)) return tool_usage("obj-export", obj_usage);
+            if (!parse_skin(v, &skin)) return tool_usage("obj-export", obj_usage);
         } else if ((argv[i][0] == '-' && argv[i][1] == '-') || count == 3) {
             return tool_usage("obj-export", obj_usage);
         } else {
@@ -131,9 +145,10 @@ int run_obj_export(int argc, char** argv) {
 
     int status = 1;
     Model* model = load_model("obj-export", name);
-    if (model && check_skin("obj-export", name, model, skin) && check_frame("obj-export", name, model, frame)) {
+    const int32_t picture = model ? skin_picture("obj-export", name, model, skin) : -1;
+    if (picture >= 0 && check_frame("obj-export", name, model, frame)) {
         char failure[picture_failure_max];
-        if (obj_write(out, model, frame, skin, failure, sizeof failure)) status = 0;
+        if (obj_write(out, model, frame, picture, failure, sizeof failure)) status = 0;
         else tool_fail("obj-export", nullptr, "%s", failure);
     }
     destroy_model(model);
