@@ -10,6 +10,7 @@
 #include "files/settings.h"
 #include "graphics/image_viewer.h"
 #include "graphics/screenshot.h"
+#include "gui/edit_field.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/image_widget.h"
@@ -70,6 +71,13 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
 
 void show_screenshot_failure(const char* failure) { notice_show(failure); }
 
+// The interface's keys: an active edit field takes every key (S types an
+// S there and takes no screenshot); otherwise the model windows' keys.
+bool desktop_key(uint16_t key, uint8_t shift_flags) {
+    if (edit_field_key(key)) return true;
+    return model_window_key(key, shift_flags);
+}
+
 // Nothing may point at the furniture once the desktop is gone.
 void desktop_destroy(GuiObject*) {
     palette_bar = nullptr;
@@ -129,7 +137,7 @@ void gui_init() {
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
-    key_hook = model_window_key;
+    key_hook = desktop_key;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

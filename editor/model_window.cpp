@@ -9,6 +9,7 @@
 #include "devices/video.h"
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
+#include "editor/name_dialog.h"
 #include "editor/notice.h"
 #include "editor/pane.h"
 #include "editor/quad_view.h"
@@ -68,9 +69,11 @@ GuiObject* obj_of(Button* b) { return &b->label.base; }
 
 // --- Captions ---------------------------------------------------------------
 
-void update_caption(ModelWindow* w) {
+// `renamed`: the model's name changed (Save as), so the caption is made
+// afresh even when the mark stays.
+void update_caption(ModelWindow* w, bool renamed = false) {
     const bool marked = w->model->changed != 0;
-    if (marked == (w->caption_marked != 0)) return;
+    if (!renamed && marked == (w->caption_marked != 0)) return;
     w->caption_marked = marked;
     const char* name = w->model->display_name ? w->model->display_name : "";
     const size_t n = std::strlen(name);
@@ -90,6 +93,10 @@ void layout(Window* window) {
     set_rect(&w->toolbar_3d->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
     set_rect(&w->toolbar_skin->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
     set_rect(obj_of(w->tree_button), c.x2 - 16, c.y1 + 17, c.x2 - 1, c.y1 + 32);
+    // The skin editor's status line fills the rest of its toolbar's row.
+    const Toolbar* bar = w->toolbar_skin;
+    const int32_t x1 = bar->button_count ? obj_of(bar->buttons[bar->button_count - 1])->outer.x2 + 12 : c.x1;
+    set_rect(&w->skin_status->base, x1, c.y1 + 17, c.x2 - 20 > x1 ? c.x2 - 20 : x1, c.y1 + 32);
 }
 
 void relayout_tree(ModelWindow* w) {
@@ -110,6 +117,7 @@ void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
     w->toolbar_3d->base.hidden = to_skin ? 1 : 0;
     w->skin_view->base.hidden = to_skin ? 0 : 1;
     w->toolbar_skin->base.hidden = to_skin ? 0 : 1;
+    w->skin_status->base.hidden = to_skin ? 0 : 1;
     w->splitter->left = to_skin ? &w->skin_view->base : &w->quad_view->base;
     if (to_skin) {
         w->skin_view->picture = w->model->shown_skin;
@@ -125,6 +133,7 @@ void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
 void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
 void save_action(Button* b);
+void save_as_action(Button* b) { model_window_save_as(window_of_button(b)); }
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
 void play_action(Button* b) { play_animation(window_of_button(b)->model); }
@@ -291,6 +300,7 @@ Toolbar* toolbar_3d_new() {
         toolbar_icon_entry(picture_skin_editor, to_skin_editor, "Switch to skin editor"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
@@ -327,6 +337,7 @@ Toolbar* toolbar_skin_new() {
         toolbar_icon_entry(picture_editor_3d, to_3d_editor, "Switch to 3D editor"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
@@ -455,6 +466,7 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
 // The key words of the keys (Ctrl+letter, as the keyboard reports them).
 constexpr uint16_t key_ctrl_y = 0x1519;
 constexpr uint16_t key_ctrl_z = 0x2C1A;
+constexpr uint16_t key_ctrl_s = 0x1F13;
 
 // Exchanges the newest step in force (undo) or the next undone one (redo)
 // with the model. The history refreshes what the model derives from the
@@ -543,6 +555,7 @@ void model_window_destroy(GuiObject* obj) {
     ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
     window_destroy(obj);
     forget(w);
+    name_dialog_forget(w);
     history_free(w->history);
     w->history = nullptr;
     destroy_model(w->model);
@@ -571,6 +584,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     quad_view_set_drop_hooks(w->quad_view, picture_drop_rule, &w->drop_receiver);
     quad_view_set_history(w->quad_view, w->history);
     w->skin_view = skin_view_new(0, model_window_editor_top, W - 1, H - 1, model);
+    w->skin_view->history = w->history;
     add_child_bottom(&w->skin_view->base, base);
     w->window.on_resized = layout;
     base->on_destroy = model_window_destroy;
@@ -596,6 +610,15 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     w->toolbar_skin->base.hidden = 1;
     add_child_bottom(&w->toolbar_3d->base, base);
     add_child_bottom(&w->toolbar_skin->base, base);
+    w->skin_status = label_new(0, 17, 1, 32, nullptr);
+    w->skin_status->v_align = align_centre;
+    w->skin_status->base.hidden = 1;
+    w->skin_status->base.mouse_transparent = 1;
+    w->skin_status->base.colour = gui_colour(gui_colour_window);
+    w->skin_status->base.border = 1;
+    w->skin_status->base.client = Rect{4, 18, 0, 31};
+    w->skin_view->status = w->skin_status;
+    add_child_bottom(&w->skin_status->base, base);
 
     w->tree_button = icon_button_new(W - 17, 17, W - 2, 32, picture_tree_pin);
     w->tree_button->is_toggle = 1;
@@ -644,12 +667,54 @@ bool model_window_save(ModelWindow* w) {
     return true;
 }
 
+namespace {
+
+// The name chosen in the Save as dialog: the model is written there and
+// the window belongs to that file from now on.
+bool save_as_chosen(const char* path, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (!still_open(w)) return true;
+    char failure[600];
+    if (!model_save_as(w->model, path, failure, sizeof failure)) {
+        notice_show(failure);
+        return false;
+    }
+    w->model->changed = 0;
+    history_mark_saved(w->history);
+    update_caption(w, true);
+    return true;
+}
+
+} // namespace
+
+void model_window_save_as(ModelWindow* w) {
+    // The dialog starts where a Save would write (for a model from an
+    // archive, the plain file under the game directory).
+    char path[512], folder[512], name[512];
+    bool relocated = false;
+    if (!model_save_path(w->model, path, sizeof path, &relocated)) path[0] = 0;
+    name_dialog_split(path, folder, name, sizeof folder);
+    name_dialog_open("Save as", folder, name, save_as_chosen, w);
+}
+
 bool model_window_undo(ModelWindow* window) { return step_history(window, true); }
 bool model_window_redo(ModelWindow* window) { return step_history(window, false); }
 
 bool model_window_key(uint16_t key, uint8_t shift_flags) {
     ModelWindow* w = active_window ? as_model_window(&active_window->base) : nullptr;
-    if (!w || (key != key_ctrl_z && key != key_ctrl_y)) return false;
+    if (!w) return false;
+    if (key == key_ctrl_s && (shift_flags & shift_flags_shift)) {
+        model_window_save_as(w);
+        return true;
+    }
+    // The skin editor's zoom: 1, 2, 4 and 8 pixels a texel, 0 to fit.
+    const uint8_t c = uint8_t(key);
+    if (!w->skin_view->base.hidden && (c == '1' || c == '2' || c == '4' || c == '8' || c == '0') &&
+        !(shift_flags & (shift_flags_ctrl | shift_flags_alt))) {
+        skin_view_set_zoom(w->skin_view, c - '0');
+        return true;
+    }
+    if (key != key_ctrl_z && key != key_ctrl_y) return false;
     const bool redo = key == key_ctrl_y || (shift_flags & shift_flags_shift) != 0;
     step_history(w, !redo);
     return true;

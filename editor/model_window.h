@@ -13,6 +13,7 @@
 
 struct Button;
 struct EditHistory;
+struct Label;
 struct Model;
 struct QuadView;
 struct SkinView;
@@ -32,6 +33,7 @@ struct ModelWindow {
     Toolbar* toolbar_skin;
     EditHistory* history;     // owned: undo and redo of the model's edits
     Button* tree_button;
+    Label* skin_status;       // the skin editor's status line (the texel under the pointer)
     int32_t hide_time;        // when the pointer left the tree area; 0 = no hiding pending
     GuiObject* hover_source;  // the object whose leaving starts hide_time
     uint8_t tree_pinned;
@@ -53,12 +55,15 @@ GuiObject* model_window_open(Model* model, const char* path);
 // Saves the model (a model from an archive goes to a plain file under the
 // game directory); a failure shows a notice. True when saved.
 bool model_window_save(ModelWindow* window);
+// Asks for a file name ("Save as..."), then saves the model there; the
+// window then belongs to that file.
+void model_window_save_as(ModelWindow* window);
 // Takes back the window's newest edit, or brings back the one taken back
 // last, with every view following; false when there is none.
 bool model_window_undo(ModelWindow* window);
 bool model_window_redo(ModelWindow* window);
 // The editor's keys for the active window (core/startup.h key_hook): Ctrl+Z
-// undoes, Ctrl+Y and Ctrl+Shift+Z redo. False for any other key, or when
+// undoes, Ctrl+Y and Ctrl+Shift+Z redo, Ctrl+Shift+S is Save as. False for any other key, or when
 // the active window is no model window.
 bool model_window_key(uint16_t key, uint8_t shift_flags);
 // The program's end guard: true when no model has unsaved changes (or all

@@ -84,6 +84,7 @@ extern Image* picture_start;         // "Start dropped files in Windows"
 // --- Model window: 3D editor toolbar (12 × 12) ----------------------------
 extern Image* picture_skin_editor;   // "Switch to skin editor"
 extern Image* picture_save;          // "Save" (both toolbars)
+extern Image* picture_save_as;       // "Save as..." (both toolbars), the name dialog's icon
 extern Image* picture_previous_frame;
 extern Image* picture_stop;
 extern Image* picture_play;

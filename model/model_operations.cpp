@@ -110,18 +110,6 @@ void replace_skins(Model* model, Make make) {
 
 } // namespace
 
-Image* skin_scaled_to(const Image* in, int32_t width, int32_t height) {
-    Image* out = image_alloc(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
-            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
-        }
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------
 void select_skin(Model* model, int32_t skin) {
     if (skin < 0 || skin >= model->header.num_skins || !model->skins[skin]) return;
@@ -176,7 +164,7 @@ void add_skin(Model* model, Image* image) {
     if (!image) return;
     const int32_t w = model->header.skin_width, h = model->header.skin_height;
     if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && (image->width != w || image->height != h)) {
-        Image* fitted = image->width && image->height ? skin_scaled_to(image, w, h) : nullptr;
+        Image* fitted = image->width && image->height ? scale_skin_nearest(image, w, h) : nullptr;
         mem_free(image);
         if (!fitted) return;
         image = fitted;
@@ -387,4 +375,16 @@ void drag_vertices(Model* model, const Pane* pane, int32_t mx, int32_t my) {
         shown[v].z = moved(shown[v].z, dz);
     }
     model->needs_transform = 1;
+}
+
+Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height) {
+    Image* out = image_alloc(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
+            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
+        }
+    }
+    return out;
 }

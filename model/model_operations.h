@@ -43,10 +43,10 @@ void change_bottom_colour(Model* model);
 // (nearest texel) to skin_width × skin_height. The caller then selects it.
 void add_skin(Model* model, Image* image);
 
-// A new picture of width × height (both 1 to 65535) from `image`, each
-// texel the nearest of the old one's: what add_skin does to a picture of
-// another size.
-Image* skin_scaled_to(const Image* image, int32_t width, int32_t height);
+// A new picture of width × height taking each texel from the nearest one of
+// `in` (no mixing, so the palette colours stay): what add_skin does to a
+// picture of another size.
+Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height);
 
 // The inverse of add_skin: the last skin leaves the model and is returned
 // (the caller owns it); null when there is none. The current skin stays,

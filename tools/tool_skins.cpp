@@ -113,7 +113,7 @@ int run_skin_import(int argc, char** argv) {
     int status = 1;
     const int32_t width = model->header.skin_width, height = model->header.skin_height;
     if (picture && scale && (picture->width != width || picture->height != height)) {
-        Image* scaled = skin_scaled_to(picture, width, height);
+        Image* scaled = scale_skin_nearest(picture, width, height);
         std::fprintf(stderr, "tarn-tool skin-import: %s: note: the picture is %d x %d, scaled to the skin's %d x %d\n",
                      picture_name, int(picture->width), int(picture->height), int(width), int(height));
         mem_free(picture);
