@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "devices/timer.h"
 #include "devices/video.h"
+#include "editor/model_exports.h"
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
 #include "editor/name_dialog.h"
@@ -134,6 +135,9 @@ void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
 void save_action(Button* b);
 void save_as_action(Button* b) { model_window_save_as(window_of_button(b)); }
+void export_gltf_action(Button* b) { model_window_export_gltf(window_of_button(b)); }
+void export_skin_action(Button* b) { model_window_export_skin(window_of_button(b)); }
+void import_skin_action(Button* b) { model_window_import_skin(window_of_button(b)); }
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
 void play_action(Button* b) { play_animation(window_of_button(b)->model); }
@@ -301,6 +305,7 @@ Toolbar* toolbar_3d_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
         toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
+        toolbar_icon_entry(picture_export_gltf, export_gltf_action, "Export glTF..."),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
@@ -338,6 +343,8 @@ Toolbar* toolbar_skin_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save"),
         toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
+        toolbar_icon_entry(picture_export_skin, export_skin_action, "Export skin..."),
+        toolbar_icon_entry(picture_import_skin, import_skin_action, "Import skin..."),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
