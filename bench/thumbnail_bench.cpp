@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/built_tool.h"
 #include "core/memory.h"
 #include "graphics/colour_tables.h"
 #include "render/lighting.h"
@@ -25,18 +26,6 @@ extern char** environ;
 namespace {
 
 const std::string model = std::string(TARN_SHARED_DIR) + "/corpus/blockquake/boss.mdl";
-
-// tarn-tool beside the bench/ folder of the build.
-std::string tool_path() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "tarn-tool";
-    self[n] = 0;
-    std::string path(self);
-    path.erase(path.rfind('/'));
-    path.erase(path.rfind('/') + 1);
-    return path + "tarn-tool";
-}
 
 bool write_whole(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -72,7 +61,7 @@ void thumbnail(benchmark::State& state, bool cached, const char* size) {
     }
     const std::string home = folder;
     if (cached && !make_caches(home)) state.SkipWithError("cannot write the caches");
-    const std::string tool = tool_path(), out = home + "/boss.png";
+    const std::string tool = built_tool_path(), out = home + "/boss.png";
     std::vector<std::string> environment = {"HOME=" + home, "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());

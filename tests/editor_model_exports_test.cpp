@@ -23,6 +23,7 @@
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
+#include "support/model_window_session.h"
 
 namespace {
 
@@ -34,48 +35,8 @@ protected:
     }
 };
 
-ModelWindow* open_window(const std::string& path) {
-    const char* failure = nullptr;
-    Model* model = load_mdl(path.c_str(), &failure);
-    EXPECT_NE(model, nullptr) << (failure ? failure : "");
-    if (!model) return nullptr;
-    return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
-}
-
-Button* tool(const Toolbar* bar, const std::string& tooltip) {
-    for (int32_t i = 0; i < bar->button_count; ++i)
-        if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
-            return bar->buttons[i];
-    ADD_FAILURE() << "no button " << tooltip;
-    return nullptr;
-}
-
-std::string typed(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == ' ' ? std::string("key space\n") : "key " + std::string(1, c) + "\n";
-    return out;
-}
-std::string emptied() {
-    std::string out = "key end\n";
-    for (int i = 0; i < 80; ++i) out += "key backspace\n";
-    return out;
-}
-
-Window* dialog(const char* title) {
-    const std::vector<Window*> found = windows_titled(title);
-    return found.empty() ? nullptr : found[0];
-}
-
-// The dialog's name field (its second edit field), and its text.
-EditField* name_edit(const char* title) {
-    Window* d = dialog(title);
-    if (!d) return nullptr;
-    int32_t n = 0;
-    for (GuiObject* c = d->base.first_child; c; c = c->next_sibling)
-        if (c->paint && c->on_event != object_ignore_event && c->border == 1 && c != d->title_bar && n++ == 1)
-            return reinterpret_cast<EditField*>(c);
-    return nullptr;
-}
+Window* dialog(const char* title) { return dialog_titled(title); }
+EditField* name_edit(const char* title) { return name_dialog_field(title, 1); }
 std::string name_field(const char* title) {
     const EditField* f = name_edit(title);
     return f ? f->text : "";
@@ -97,9 +58,9 @@ TEST_F(ModelExportsTest, ExportGltfWritesTheWholeModelUnderTheNameGiven) {
     GuiSession session(0, true);
     ScratchDir dir;
     write_file(dir.file("beast.mdl"), striped_model().bytes());
-    ModelWindow* w = open_window(dir.file("beast.mdl"));
+    ModelWindow* w = open_model_window(dir.file("beast.mdl"));
     ASSERT_NE(w, nullptr);
-    session.run(centre_click(&tool(w->toolbar_3d, "Export glTF...")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_3d, "Export glTF...")->label.base));
     ASSERT_NE(dialog("Export glTF"), nullptr);
     EXPECT_EQ(name_field("Export glTF"), "beast.glb");
     // A name of another kind is refused with a notice; the dialog stays.
@@ -125,13 +86,13 @@ TEST_F(ModelExportsTest, SkinsGoOutAndComeBackThroughTheSkinEditor) {
     ScratchDir dir;
     const MdlBuilder b = striped_model();
     write_file(dir.file("beast.mdl"), b.bytes());
-    ModelWindow* w = open_window(dir.file("beast.mdl"));
+    ModelWindow* w = open_model_window(dir.file("beast.mdl"));
     ASSERT_NE(w, nullptr);
     const std::string original = pixels_of(w->model->skins[0]);
-    session.run(centre_click(&tool(w->toolbar_3d, "Switch to skin editor")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_3d, "Switch to skin editor")->label.base));
 
     // Out: the suggested name, as PNG, then as PCX.
-    session.run(centre_click(&tool(w->toolbar_skin, "Export skin...")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_skin, "Export skin...")->label.base));
     ASSERT_NE(dialog("Export skin"), nullptr);
     EXPECT_EQ(name_field("Export skin"), "beast_skin.png");
     session.run("key enter\npass 2");
@@ -140,7 +101,7 @@ TEST_F(ModelExportsTest, SkinsGoOutAndComeBackThroughTheSkinEditor) {
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(pixels_of(png), original);
     mem_free(png);
-    session.run(centre_click(&tool(w->toolbar_skin, "Export skin...")->label.base) + emptied() + typed("skin.pcx") +
+    session.run(centre_click(&toolbar_button(w->toolbar_skin, "Export skin...")->label.base) + emptied() + typed("skin.pcx") +
                 "key enter\npass 2");
     const char* failure = nullptr;
     Image* pcx = decode_picture_file(dir.file("skin.pcx").c_str(), &failure);
@@ -154,7 +115,7 @@ TEST_F(ModelExportsTest, SkinsGoOutAndComeBackThroughTheSkinEditor) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) big->pixels[y * 16 + x] = uint8_t(100 + (x / 2) + 8 * (y / 2));
     ASSERT_TRUE(bmp_write(dir.file("big.bmp").c_str(), big));
-    session.run(centre_click(&tool(w->toolbar_skin, "Import skin...")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_skin, "Import skin...")->label.base));
     ASSERT_NE(dialog("Import skin"), nullptr);
     session.run(emptied() + typed("missing.bmp") + "key enter\npass 2");
     ASSERT_EQ(notice_texts().size(), 1u);

@@ -22,6 +22,7 @@
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
+#include "support/model_window_session.h"
 #include "support/pak_builder.h"
 
 namespace {
@@ -34,65 +35,21 @@ protected:
     }
 };
 
-ModelWindow* open_window(const std::string& path) {
-    const char* failure = nullptr;
-    Model* model = load_mdl(path.c_str(), &failure);
-    EXPECT_NE(model, nullptr) << (failure ? failure : "");
-    if (!model) return nullptr;
-    return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
-}
-
-Button* tool(const Toolbar* bar, const std::string& tooltip) {
-    for (int32_t i = 0; i < bar->button_count; ++i)
-        if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
-            return bar->buttons[i];
-    ADD_FAILURE() << "no button " << tooltip;
-    return nullptr;
-}
-
-// Script lines that type the text into the active field.
-std::string typed(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == ' ' ? std::string("key space\n") : "key " + std::string(1, c) + "\n";
-    return out;
-}
-// Empties the active field: End, then Backspace over every byte.
-std::string emptied() {
-    std::string out = "key end\n";
-    for (int i = 0; i < 80; ++i) out += "key backspace\n";
-    return out;
-}
-
 const std::string ctrl_shift_s = "ctrl on\nshift on\nkey s\nshift off\nctrl off\n";
 
-Window* dialog() {
-    const std::vector<Window*> found = windows_titled("Save as");
-    return found.empty() ? nullptr : found[0];
-}
+Window* dialog() { return dialog_titled("Save as"); }
 
 std::string caption(const ModelWindow* w) { return w->window.title_label->text; }
 
-EditField* field(const char* which) {
-    Window* d = dialog();
-    if (!d) return nullptr;
-    // The folder field comes first among the dialog's children, then the name.
-    int32_t n = 0;
-    for (GuiObject* c = d->base.first_child; c; c = c->next_sibling)
-        if (c->paint && c->on_event != object_ignore_event && c->border == 1 && c != d->title_bar) {
-            if ((n == 0 && std::string(which) == "folder") || (n == 1 && std::string(which) == "name"))
-                return reinterpret_cast<EditField*>(c);
-            ++n;
-        }
-    return nullptr;
-}
+EditField* field(const char* which) { return name_dialog_field("Save as", std::string(which) == "folder" ? 0 : 1); }
 
 TEST_F(SaveAsTest, TheDialogStartsAtTheModelsFileAndEveryKeyGoesToItsField) {
     GuiSession session(0, true);
     ScratchDir dir;
     write_file(dir.file("ogre.mdl"), small_model().bytes());
-    ModelWindow* w = open_window(dir.file("ogre.mdl"));
+    ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
     ASSERT_NE(w, nullptr);
-    session.run(centre_click(&tool(w->toolbar_3d, "Save as...")->label.base));
+    session.run(centre_click(&toolbar_button(w->toolbar_3d, "Save as...")->label.base));
     ASSERT_NE(dialog(), nullptr);
     ASSERT_NE(field("name"), nullptr);
     EXPECT_EQ(std::string(field("folder")->text), dir.path());
@@ -121,7 +78,7 @@ TEST_F(SaveAsTest, ANewNameSavesThereAndTheWindowBelongsToIt) {
     GuiSession session(0, true);
     ScratchDir dir;
     write_file(dir.file("ogre.mdl"), small_model().bytes());
-    ModelWindow* w = open_window(dir.file("ogre.mdl"));
+    ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
     ASSERT_NE(w, nullptr);
     w->model->changed = 1;
     session.run(ctrl_shift_s + "pass 1\n" + emptied() + typed("knight.mdl") + "key enter\npass 2");
@@ -169,7 +126,7 @@ TEST_F(SaveAsTest, RefusedNamesAndTheQuestionBeforeReplacing) {
         write_file(dir.file("old.mdl"), "old");
         write_file(dir.file("game.pak"), pak_bytes({{"progs/x.mdl", "x"}}));
         std::filesystem::create_directory(dir.file("sub"));
-        ModelWindow* w = open_window(dir.file("ogre.mdl"));
+        ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
         ASSERT_NE(w, nullptr);
         session.run(ctrl_shift_s + "pass 1\n" + emptied() + typed(c.name) + "key enter\npass 2");
         ASSERT_NE(dialog(), nullptr) << "asked or refused: the dialog stays";
