@@ -115,7 +115,9 @@ struct Animation {
 //                  covering every picture exactly once: entry e holds
 //                  pictures first_picture .. first_picture + picture_count - 1,
 //                  as a skin group (is_group, type word 1 in the file) or as
-//                  a single skin (one picture, no intervals).
+//                  a single skin (one picture, no intervals). A model made
+//                  without the loader may leave it empty: every picture is
+//                  then a single skin.
 //
 // A "skin index" wherever the user names one (the tree, tarn-tool) counts
 // skin_entries; current_skin stays a picture number. The writer writes each

@@ -24,7 +24,7 @@ struct ModelMeasures {
     int32_t skins;        // skin entries, a skin group counted once
     int32_t skin_width;
     int32_t skin_height;
-    char interval_fault[72]; // the first interval that is not above the one before (or 0), or empty
+    char interval_fault[112]; // the first interval that is not above the one before (or 0), or empty
 };
 
 // A row of the table. `original` and `current` are the values the two
@@ -49,7 +49,7 @@ constexpr int32_t model_problem_capacity = 16;
 struct ModelProblem {
     int32_t limit;        // index into model_limits
     LimitClass refused_by;
-    char text[96];
+    char text[128];
 };
 
 void model_measure(const Model* model, ModelMeasures* measures);

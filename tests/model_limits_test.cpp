@@ -23,7 +23,10 @@ MdlBuilder with_group(MdlBuilder b, std::vector<float> intervals) {
     BuilderFrameEntry group;
     group.group = true;
     group.intervals = intervals;
-    for (size_t k = 0; k < intervals.size(); ++k) group.frames.push_back(builder_frame("g" + std::to_string(k + 1), 3));
+    for (size_t k = 0; k < intervals.size(); ++k) {
+        const std::string name = std::string("group") + std::to_string(k + 1);
+        group.frames.push_back(builder_frame(name, 3));
+    }
     b.frames.push_back(group);
     return b;
 }
@@ -33,17 +36,29 @@ MdlBuilder with_skin_group(MdlBuilder b, std::vector<float> intervals) {
     return b;
 }
 
+Model* load_built(const MdlBuilder& b) {
+    const std::string bytes = b.bytes();
+    const char* failure = nullptr;
+    Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    EXPECT_NE(model, nullptr) << failure;
+    return model;
+}
+
 std::vector<LimitCase> limit_cases() {
     return {
         {"a plain model", sized_model(3, 1, 1, 1), limit_class_none, ""},
+        {"vertices below 1024", sized_model(1023, 1, 1, 1), limit_class_none, ""},
         {"vertices at 1024", sized_model(1024, 1, 1, 1), limit_class_none, ""},
         {"vertices above 1024", sized_model(1025, 1, 1, 1), limit_class_original, "1025 vertices, more than 1024"},
+        {"vertices below 2000", sized_model(1999, 1, 1, 1), limit_class_original, "1999 vertices, more than 1024"},
         {"vertices at 2000", sized_model(2000, 1, 1, 1), limit_class_original, "2000 vertices, more than 1024"},
         {"vertices above 2000", sized_model(2001, 1, 1, 1), limit_class_current, "2001 vertices, more than 2000"},
+        {"triangles below 2048", sized_model(3, 2047, 1, 1), limit_class_none, ""},
         {"triangles at 2048", sized_model(3, 2048, 1, 1), limit_class_none, ""},
         {"triangles above 2048", sized_model(3, 2049, 1, 1), limit_class_original, "2049 triangles, more than 2048"},
         {"triangles at 4096", sized_model(3, 4096, 1, 1), limit_class_original, "4096 triangles, more than 2048"},
         {"triangles above 4096", sized_model(3, 4097, 1, 1), limit_class_current, "4097 triangles, more than 4096"},
+        {"frames below 256", sized_model(3, 1, 255, 1), limit_class_none, ""},
         {"frames at 256", sized_model(3, 1, 256, 1), limit_class_none, ""},
         {"frames above 256", sized_model(3, 1, 257, 1), limit_class_original, "257 frames, more than 256"},
         // The frames inside a group count one by one.
@@ -51,10 +66,12 @@ std::vector<LimitCase> limit_cases() {
          limit_class_original, "257 frames, more than 256"},
         {"frames at 1024", sized_model(3, 1, 1024, 1), limit_class_original, "1024 frames, more than 256"},
         {"frames above 1024", sized_model(3, 1, 1025, 1), limit_class_current, "1025 frames, more than 1024"},
+        {"skins below 32", sized_model(3, 1, 1, 31), limit_class_none, ""},
         {"skins at 32", sized_model(3, 1, 1, 32), limit_class_none, ""},
         {"skins above 32", sized_model(3, 1, 1, 33), limit_class_current, "33 skins, more than 32"},
         // A skin group counts once, however many pictures it holds.
         {"32 skins, one a group", with_skin_group(sized_model(3, 1, 1, 31), {0.1f, 0.2f, 0.3f}), limit_class_none, ""},
+        {"skin height below 480", sized_model(3, 1, 1, 1, 8, 479), limit_class_none, ""},
         {"skin height at 480", sized_model(3, 1, 1, 1, 8, 480), limit_class_none, ""},
         {"skin height above 480", sized_model(3, 1, 1, 1, 8, 481), limit_class_original,
          "skin height 481, more than 480"},
@@ -74,10 +91,8 @@ std::vector<LimitCase> limit_cases() {
 TEST(ModelLimits, BuiltModelsAtBelowAndAboveEachLimit) {
     for (const LimitCase& c : limit_cases()) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = c.model.bytes();
-        const char* failure = nullptr;
-        Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
-        ASSERT_NE(model, nullptr) << failure;
+        Model* model = load_built(c.model);
+        ASSERT_NE(model, nullptr);
         ModelMeasures measures;
         model_measure(model, &measures);
         ModelProblem problems[16];
@@ -143,10 +158,8 @@ TEST(ModelLimits, OnlyWhatAnOperationNewlyBreaksCounts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = c.model.bytes();
-        const char* failure = nullptr;
-        Model* model = load_mdl_from_memory("limits.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
-        ASSERT_NE(model, nullptr) << failure;
+        Model* model = load_built(c.model);
+        ASSERT_NE(model, nullptr);
         ModelMeasures doubled;
         model_measure(model, &doubled);
         doubled.skin_width *= 2;

@@ -113,6 +113,14 @@ const float odd_intervals[3] = {0.1f, 0.2000001f, 0.33333334f};
 
 uint32_t bits_of(float f) { return single_bits_of(f); }
 
+// The model read back from a save saves to the same bytes again.
+void expect_saves_as(Model* again, const std::string& file) {
+    std::string second;
+    Model* third = round_trip(again, &second);
+    EXPECT_TRUE(second == file) << "the second save differs from the first";
+    destroy_model(third);
+}
+
 TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesFrameGroupsBackWhole) {
     MdlBuilder b = small_model({"stand1"});
     b.eye_position[1] = -7.25f;
@@ -179,11 +187,7 @@ TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesFrameGroupsBackWhole) {
     EXPECT_EQ(+again->animations[0].intervals[2], fixed_from_single(bits_of(odd_intervals[2])));
     EXPECT_EQ(+again->animations[2].intervals, nullptr);
 
-    // A second save writes the same bytes.
-    std::string second;
-    Model* third = round_trip(again, &second);
-    EXPECT_EQ(second, file);
-    destroy_model(third);
+    expect_saves_as(again, file); // a second save writes the same bytes
     destroy_model(again);
     destroy_model(model);
 }
@@ -238,10 +242,7 @@ TEST_F(WriterTest, WritesSkinGroupsBackWhole) {
     EXPECT_EQ(+again->skin_entries[1].intervals[1].bits, bits_of(odd_intervals[1]));
     for (int32_t k = 0; k < 6; ++k)
         EXPECT_EQ(std::memcmp(again->skins[k], model->skins[k], image_bytes(model->skins[k])), 0) << k;
-    std::string second;
-    Model* third = round_trip(again, &second);
-    EXPECT_EQ(second, file);
-    destroy_model(third);
+    expect_saves_as(again, file);
     destroy_model(again);
     destroy_model(model);
 }
