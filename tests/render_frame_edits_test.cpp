@@ -70,7 +70,8 @@ std::string described(const Model* m) {
             out += std::to_string(m->skins[entry.first_picture + k]->pixels[0]);
             if (entry.is_group) {
                 const fixed16 before = k ? entry.intervals[k - 1].seconds : 0;
-                out += ":" + std::to_string(ms(entry.intervals[k].seconds - before));
+                out += ':';
+                out += std::to_string(ms(entry.intervals[k].seconds - before));
             }
         }
         if (entry.is_group) out += "]";
