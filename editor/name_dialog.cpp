@@ -127,15 +127,18 @@ void reactivate(const NameDialog* d) {
         }
 }
 
+// The dialog's children (its title bar among them) are gone by now: it is
+// forgotten as a window first, so that activating the other window does not
+// touch them.
 void dialog_destroy(GuiObject* obj) {
     NameDialog* d = reinterpret_cast<NameDialog*>(obj);
-    reactivate(d);
     for (int32_t i = 0; i < dialog_count; ++i)
         if (open_dialogs[i] == d) {
             open_dialogs[i] = open_dialogs[--dialog_count];
             break;
         }
     window_destroy(obj);
+    reactivate(d);
 }
 
 } // namespace
