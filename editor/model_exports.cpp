@@ -3,19 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/memory.h"
 #include "editor/model_save.h"
 #include "editor/model_window.h"
 #include "editor/name_dialog.h"
 #include "editor/notice.h"
-#include "editor/skin_view.h"
 #include "graphics/image_decoders.h"
 #include "graphics/picture_file.h"
 #include "graphics/picture_write_named.h"
-#include "model/edit_history.h"
-#include "model/frame_edits.h"
 #include "model/gltf_writer.h"
-#include "model/model_operations.h"
 
 namespace {
 
@@ -78,26 +73,7 @@ bool skin_import_chosen(const char* path, void* context) {
         notice_show_failure(path, failure);
         return false;
     }
-    Model* model = w->model;
-    const int32_t width = picture->width, height = picture->height;
-    bool scaled = false;
-    history_begin(w->history, model, edit_kind_skins);
-    const bool replaced = skin_replace_picture(model, model->current_skin, picture, &scaled);
-    if (replaced) {
-        model->changed = 1;
-        select_skin(model, model->current_skin);
-    }
-    history_end(w->history, model);
-    mem_free(picture);
-    w->skin_view->picture = model->shown_skin;
-    model->skin_changed = 1;
-    model->needs_transform = 1;
-    if (replaced && scaled) {
-        char text[160];
-        std::snprintf(text, sizeof text, "The picture is %d x %d; it was scaled to the skin's %d x %d.", int(width),
-                      int(height), int(model->header.skin_width), int(model->header.skin_height));
-        notice_show(text);
-    }
+    model_window_replace_picture(w, w->model->current_skin, picture);
     return true;
 }
 

@@ -118,7 +118,9 @@ void cancel_action(Button* b) {
 
 // The window the dialog was opened from is active again once it closes,
 // when it is still on the desktop.
-void reactivate(const NameDialog* d) {
+void reactivate(NameDialog* d) {
+    // The dialog's own parts are going: it is no longer the active window.
+    if (active_window == &d->window) active_window = nullptr;
     if (!d->came_from || !desktop) return;
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
         if (o == &d->came_from->base && !o->destroy_pending) {
@@ -127,18 +129,15 @@ void reactivate(const NameDialog* d) {
         }
 }
 
-// The dialog's children (its title bar among them) are gone by now: it is
-// forgotten as a window first, so that activating the other window does not
-// touch them.
 void dialog_destroy(GuiObject* obj) {
     NameDialog* d = reinterpret_cast<NameDialog*>(obj);
+    reactivate(d);
     for (int32_t i = 0; i < dialog_count; ++i)
         if (open_dialogs[i] == d) {
             open_dialogs[i] = open_dialogs[--dialog_count];
             break;
         }
     window_destroy(obj);
-    reactivate(d);
 }
 
 } // namespace

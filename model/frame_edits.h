@@ -36,7 +36,6 @@ struct ModelFlagEntry {
 };
 constexpr int32_t model_flag_count = 8;
 extern const ModelFlagEntry model_flag_table[model_flag_count];
-constexpr int32_t model_flag_rotate = 8;
 
 // A frame's name: up to 16 bytes (longer texts are cut), NUL-padded.
 bool frame_rename(Model* model, int32_t frame, const char* name);

@@ -126,7 +126,7 @@ TEST_F(ModelExportsTest, SkinsGoOutAndComeBackThroughTheSkinEditor) {
     session.run(centre_click(&name_edit("Import skin")->base) + emptied() + typed("big.bmp") + "key enter\npass 2");
     EXPECT_EQ(dialog("Import skin"), nullptr);
     ASSERT_EQ(notice_texts().size(), 1u);
-    EXPECT_EQ(notice_texts()[0], "The picture is 16 x 8; it was scaled to the skin's 8 x 4.");
+    EXPECT_EQ(notice_texts()[0], "The picture is 16 x 8 texels: it was scaled to the skin's 8 x 4.");
     std::string want(32, '\0');
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x) want[size_t(y * 8 + x)] = char(big->pixels[(2 * y) * 16 + 2 * x]);

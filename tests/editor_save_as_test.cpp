@@ -21,6 +21,7 @@
 #include "graphics/font.h"
 #include "support/browser_screen.h"
 #include "support/gui_session.h"
+#include "support/model_window_session.h"
 #include "support/mdl_builder.h"
 #include "support/model_window_session.h"
 #include "support/pak_builder.h"

@@ -20,6 +20,7 @@
 #include "model/model.h"
 #include "render/lighting.h"
 #include "support/gui_session.h"
+#include "support/model_window_session.h"
 #include "support/pane_screen.h"
 
 namespace {
@@ -41,23 +42,12 @@ std::string click(const GuiObject* o) {
            "\nwait 7\ndown left\nup left\nwait 300\n";
 }
 
-Button* tool(const Toolbar* bar, const std::string& tooltip) {
-    for (int32_t i = 0; i < bar->button_count; ++i)
-        if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
-            return bar->buttons[i];
-    ADD_FAILURE() << "no button " << tooltip;
-    return nullptr;
-}
-
 // The skin editor of a board model, shown.
 ModelWindow* open_skin_editor(GuiSession& session, ScratchDir& dir) {
     write_file(dir.file("board.mdl"), board_model().bytes());
-    const char* failure = nullptr;
-    Model* model = load_mdl(dir.file("board.mdl").c_str(), &failure);
-    EXPECT_NE(model, nullptr);
-    if (!model) return nullptr;
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(model_window_open(model, dir.file("board.mdl").c_str()));
-    session.run(click(&tool(w->toolbar_3d, "Switch to skin editor")->label.base) + "pass 2");
+    ModelWindow* w = open_model_window(dir.file("board.mdl"));
+    if (!w) return nullptr;
+    session.run(click(&toolbar_button(w->toolbar_3d, "Switch to skin editor")->label.base) + "pass 2");
     EXPECT_FALSE(w->skin_view->base.hidden);
     return w;
 }

@@ -188,63 +188,6 @@ TEST(ToolModel, DemoDataOpensThroughItsArchive) {
 
 } // namespace
 
-namespace {
-
-// mdl-check: a line for each limit a model breaks, and exit codes that put
-// an unreadable file (2) above a broken limit (1).
-TEST(ToolModel, CheckReportsEachBrokenLimitWithItsExitCode) {
-    ScratchDir dir;
-    write_file(dir.file("fine.mdl"), sized_model(3, 1, 1, 1).bytes());
-    write_file(dir.file("port.mdl"), sized_model(1500, 1, 1, 1, 10, 4).bytes()); // original engines only
-    write_file(dir.file("heavy.mdl"), sized_model(2001, 1, 1, 33).bytes());       // current ports too
-    write_file(dir.file("broken.mdl"), "IDPO");
-    const struct {
-        const char* arguments;
-        int status;
-        const char* output;
-    } cases[] = {
-        {"mdl-check fine.mdl", 0, ""},
-        {"mdl-check port.mdl", 0,
-         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
-         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
-        {"mdl-check --original port.mdl fine.mdl", 1,
-         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
-         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
-        {"mdl-check fine.mdl heavy.mdl", 1,
-         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
-         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
-        {"mdl-check heavy.mdl missing.mdl", 2,
-         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
-         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
-        {"mdl-check broken.mdl fine.mdl", 2, ""},
-    };
-    for (const auto& c : cases) {
-        std::string out, errors;
-        EXPECT_EQ(run(c.arguments, &out, &errors), c.status) << c.arguments << "\n" << errors;
-        EXPECT_EQ(out, c.output) << c.arguments;
-    }
-    std::string out, errors;
-    run("mdl-check fine.mdl missing.mdl", &out, &errors);
-    EXPECT_EQ(errors, "tarn-tool mdl-check: missing.mdl: Unable to open file\n");
-    EXPECT_EQ(run("mdl-check --original", &out, &errors), 1);
-    EXPECT_NE(errors.find("usage: tarn-tool mdl-check [--original] NAME..."), std::string::npos) << errors;
-}
-
-// The real corpus is made for current source ports: it passes, and fails
-// the original engines' limits by its 29 models of more than 1024 vertices.
-TEST(ToolModel, TheCorpusPassesTheCheck) {
-    TARN_NEEDS_CORPUS();
-    ScratchDir dir;
-    const std::string all = corpus_folder() + "/*.mdl";
-    std::string out, errors;
-    EXPECT_EQ(run("mdl-check " + all, &out, &errors), 0) << errors;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 29) << out;
-    EXPECT_EQ(out.find("current source ports"), std::string::npos) << out;
-    EXPECT_EQ(run("mdl-check --original " + all, &out, &errors), 1) << errors;
-}
-
-} // namespace
-
 // Each option of mdl-edit, alone and in a row, as mdl-info reads the file
 // written; the edits apply in the order given.
 TEST(ToolModel, EditAppliesItsOptionsInOrder) {
@@ -330,3 +273,60 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
         EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
     }
 }
+
+namespace {
+
+// mdl-check: a line for each limit a model breaks, and exit codes that put
+// an unreadable file (2) above a broken limit (1).
+TEST(ToolModel, CheckReportsEachBrokenLimitWithItsExitCode) {
+    ScratchDir dir;
+    write_file(dir.file("fine.mdl"), sized_model(3, 1, 1, 1).bytes());
+    write_file(dir.file("port.mdl"), sized_model(1500, 1, 1, 1, 10, 4).bytes()); // original engines only
+    write_file(dir.file("heavy.mdl"), sized_model(2001, 1, 1, 33).bytes());       // current ports too
+    write_file(dir.file("broken.mdl"), "IDPO");
+    const struct {
+        const char* arguments;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"mdl-check fine.mdl", 0, ""},
+        {"mdl-check port.mdl", 0,
+         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
+         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
+        {"mdl-check --original port.mdl fine.mdl", 1,
+         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
+         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
+        {"mdl-check fine.mdl heavy.mdl", 1,
+         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
+         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
+        {"mdl-check heavy.mdl missing.mdl", 2,
+         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
+         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
+        {"mdl-check broken.mdl fine.mdl", 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out, errors;
+        EXPECT_EQ(run(c.arguments, &out, &errors), c.status) << c.arguments << "\n" << errors;
+        EXPECT_EQ(out, c.output) << c.arguments;
+    }
+    std::string out, errors;
+    run("mdl-check fine.mdl missing.mdl", &out, &errors);
+    EXPECT_EQ(errors, "tarn-tool mdl-check: missing.mdl: Unable to open file\n");
+    EXPECT_EQ(run("mdl-check --original", &out, &errors), 1);
+    EXPECT_NE(errors.find("usage: tarn-tool mdl-check [--original] NAME..."), std::string::npos) << errors;
+}
+
+// The real corpus is made for current source ports: it passes, and fails
+// the original engines' limits by its 29 models of more than 1024 vertices.
+TEST(ToolModel, TheCorpusPassesTheCheck) {
+    TARN_NEEDS_CORPUS();
+    ScratchDir dir;
+    const std::string all = corpus_folder() + "/*.mdl";
+    std::string out, errors;
+    EXPECT_EQ(run("mdl-check " + all, &out, &errors), 0) << errors;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 29) << out;
+    EXPECT_EQ(out.find("current source ports"), std::string::npos) << out;
+    EXPECT_EQ(run("mdl-check --original " + all, &out, &errors), 1) << errors;
+}
+
+} // namespace

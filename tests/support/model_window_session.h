@@ -1,5 +1,5 @@
-// What scripted sessions with a model window share: the window of a model
-// file as open_by_type opens it, a toolbar's button by its tooltip, and the
+// Model windows in the editor's scripted sessions: one opened on a model
+// file as the file browser opens it, a toolbar's button by its tooltip, the
 // script lines that type into (or empty) the active edit field, and the
 // edit fields of a name dialog.
 #pragma once
@@ -16,6 +16,8 @@
 #include "model/model.h"
 #include "support/browser_screen.h"
 
+// The window of a model file, linked to the desktop and drawn; null (with a
+// failure) when the model does not load.
 inline ModelWindow* open_model_window(const std::string& path) {
     const char* failure = nullptr;
     Model* model = load_mdl(path.c_str(), &failure);
@@ -24,6 +26,7 @@ inline ModelWindow* open_model_window(const std::string& path) {
     return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
 }
 
+// The button of the toolbar with this tooltip (a failure when there is none).
 inline Button* toolbar_button(const Toolbar* bar, const std::string& tooltip) {
     for (int32_t i = 0; i < bar->button_count; ++i)
         if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
