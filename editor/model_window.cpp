@@ -599,6 +599,8 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
     picture_drop_rule(obj, message);
     frame_drop_rule(w, tree, message);
     hover_rule(w, obj, message);
+    // A drop may have filled the tree afresh: the node given is gone then.
+    if (message == msg_drop) node = tree->selected;
     const ModelTreeItem* item = node ? static_cast<const ModelTreeItem*>(node->data) : nullptr;
     if (!item) return;
     if (message == msg_pointer_moved && obj->pressed_inside && !drag_state.active) {
@@ -992,8 +994,19 @@ bool model_window_delete(ModelWindow* w) {
 }
 
 bool model_window_duplicate(ModelWindow* w) {
-    if (!run_is(w, model_item_frame)) return false;
     Model* m = w->model;
+    if (run_is(w, model_item_skin)) {
+        if (m->skin_entry_count + (w->run_last - w->run_first + 1) > engine_skin_limit) {
+            notice_show("A model holds at most 32 skins.");
+            return false;
+        }
+        history_begin(w->history, m, edit_kind_skins);
+        for (int32_t e = w->run_last; e >= w->run_first; --e) skin_duplicate(m, e);
+        history_end(w->history, m);
+        refill_tree(w);
+        return true;
+    }
+    if (!run_is(w, model_item_frame)) return false;
     const int32_t count = w->run_last - w->run_first + 1;
     if (m->header.num_frames + count > engine_frame_limit) {
         notice_show("A model holds at most 256 frames.");

@@ -258,6 +258,36 @@ bool skin_delete(Model* model, int32_t entry) {
     return true;
 }
 
+bool skin_duplicate(Model* model, int32_t entry) {
+    if (entry < 0 || entry >= model->skin_entry_count || model->skin_entry_count >= engine_skin_limit) return false;
+    const SkinEntry original = model->skin_entries[entry];
+    const int32_t pictures = model->header.num_skins, at = original.first_picture + original.picture_count;
+    Image** table = mem_new_array<Image*>(uint32_t(pictures + original.picture_count));
+    std::memcpy(table, model->skins, size_t(at) * sizeof(Image*));
+    for (int32_t k = 0; k < original.picture_count; ++k) {
+        const Image* from = model->skins[original.first_picture + k];
+        Image* copy = image_alloc(from->width, from->height);
+        std::memcpy(copy->pixels, from->pixels, size_t(from->width) * from->height);
+        table[at + k] = copy;
+    }
+    if (pictures > at) std::memcpy(table + at + original.picture_count, model->skins + at, size_t(pictures - at) * sizeof(Image*));
+    mem_free(model->skins);
+    model->skins = table;
+    model->header.num_skins = pictures + original.picture_count;
+    model->skin_entries = table_with_slot(model->skin_entries, model->skin_entry_count++, entry + 1);
+    SkinEntry& made = model->skin_entries[entry + 1];
+    made = original;
+    made.first_picture = at;
+    if (original.intervals) {
+        made.intervals = mem_new_array<GroupInterval>(uint32_t(original.picture_count));
+        std::memcpy(made.intervals, original.intervals, size_t(original.picture_count) * sizeof(GroupInterval));
+    }
+    for (int32_t e = entry + 2; e < model->skin_entry_count; ++e) model->skin_entries[e].first_picture += original.picture_count;
+    if (model->current_skin >= at) model->current_skin += original.picture_count;
+    skins_changed(model);
+    return true;
+}
+
 bool skin_group_make(Model* model, int32_t first, int32_t last, fixed16 seconds) {
     if (first < 0 || last >= model->skin_entry_count || first > last || seconds <= 0) return false;
     for (int32_t e = first; e <= last; ++e)

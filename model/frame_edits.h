@@ -62,6 +62,9 @@ fixed16 frame_group_duration(const Model* model, int32_t group, int32_t k);
 
 // Removes skin entry e (all its pictures); never the model's last.
 bool skin_delete(Model* model, int32_t entry);
+// A copy of skin entry e (all its pictures, a group with its times) right
+// after it; never past engine_skin_limit entries.
+bool skin_duplicate(Model* model, int32_t entry);
 // A skin group of the single skins first..last (entries, inclusive), each
 // picture lasting `seconds`. False when any of them is a group already.
 bool skin_group_make(Model* model, int32_t first, int32_t last, fixed16 seconds);

@@ -226,6 +226,11 @@ TEST_F(TreeEditsTest, SkinsGroupUngroupAndTheLastSkinStays) {
     EXPECT_NE(named(w->model_tree->root, "Picture2"), nullptr);
     session.run(press(w, "Skin1") + tool(w, "Ungroup"));
     EXPECT_EQ(w->model->skin_entry_count, 3);
+    session.run(press(w, "Skin3") + tool(w, "Duplicate"));
+    EXPECT_EQ(w->model->skin_entry_count, 4);
+    EXPECT_EQ(w->model->skins[3]->pixels[0], w->model->skins[2]->pixels[0]);
+    session.run(undo);
+    EXPECT_EQ(w->model->skin_entry_count, 3);
     session.run(press(w, "Skin1") + press(w, "Skin3", true) + tool(w, "Delete"));
     ASSERT_EQ(notice_texts(), std::vector<std::string>{"The model's last skin cannot be deleted."});
     session.run(centre_click(&notice_button("OK")->label.base) + "\npass 2");

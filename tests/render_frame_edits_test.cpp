@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ std::string fixture() {
 // Milliseconds of a 16.16 time, rounded.
 int32_t ms(fixed16 seconds) { return int32_t((int64_t(seconds) * 1000 + 32768) >> 16); }
 
+// Appends the words, one after another (appending keeps g++ 12's -O3
+// warnings about string joins away).
+void put(std::string* out, std::initializer_list<std::string> words) {
+    for (const std::string& w : words) out->append(w);
+}
+
+std::string name_of(const char* name) { return std::string(name, strnlen(name, 16)); }
+
 // The model in words: frames (name and which built frame it is, groups in
 // brackets with each frame's duration in ms), the skins (fill, groups in
 // brackets with durations), the animations, the header fields.
@@ -54,36 +63,34 @@ std::string described(const Model* m) {
     std::string out;
     for (int32_t f = 0; f < m->header.num_frames; ++f) {
         const int32_t g = model_frame_group(m, f);
-        if (g >= 0 && m->frame_groups[g].first_frame == f) out += "[";
-        out += std::string(m->frame_infos[f].name, strnlen(m->frame_infos[f].name, 16));
-        out += "#" + std::to_string(m->frames[f][0].x >> 16);
-        if (g >= 0) out += ":" + std::to_string(ms(frame_group_duration(m, g, f - m->frame_groups[g].first_frame)));
-        if (g >= 0 && m->frame_groups[g].first_frame + m->frame_groups[g].frame_count - 1 == f) out += "]";
-        out += " ";
+        if (g >= 0 && m->frame_groups[g].first_frame == f) out.append("[");
+        put(&out, {name_of(m->frame_infos[f].name), "#", std::to_string(m->frames[f][0].x >> 16)});
+        if (g >= 0)
+            put(&out, {":", std::to_string(ms(frame_group_duration(m, g, f - m->frame_groups[g].first_frame)))});
+        if (g >= 0 && m->frame_groups[g].first_frame + m->frame_groups[g].frame_count - 1 == f) out.append("]");
+        out.append(" ");
     }
-    out += "| ";
+    out.append("| ");
     for (int32_t e = 0; e < m->skin_entry_count; ++e) {
         const SkinEntry& entry = m->skin_entries[e];
-        if (entry.is_group) out += "[";
+        if (entry.is_group) out.append("[");
         for (int32_t k = 0; k < entry.picture_count; ++k) {
-            if (k) out += " ";
-            out += std::to_string(m->skins[entry.first_picture + k]->pixels[0]);
+            if (k) out.append(" ");
+            out.append(std::to_string(m->skins[entry.first_picture + k]->pixels[0]));
             if (entry.is_group) {
                 const fixed16 before = k ? entry.intervals[k - 1].seconds : 0;
-                out += ':';
-                out += std::to_string(ms(entry.intervals[k].seconds - before));
+                put(&out, {":", std::to_string(ms(entry.intervals[k].seconds - before))});
             }
         }
-        if (entry.is_group) out += "]";
-        out += " ";
+        if (entry.is_group) out.append("]");
+        out.append(" ");
     }
-    out += "| anims";
+    out.append("| anims");
     for (int32_t a = 0; a < m->animation_count; ++a)
-        out += " " + std::string(m->animations[a].name, strnlen(m->animations[a].name, 16)) + "/" +
-               std::to_string(m->animations[a].frame_count);
-    out += " | flags " + std::to_string(m->header.flags) + " sync " + std::to_string(m->header.sync_type) + " eye " +
-           std::to_string(m->header.eye_position[0]) + "," + std::to_string(m->header.eye_position[1]) + "," +
-           std::to_string(m->header.eye_position[2]);
+        put(&out, {" ", name_of(m->animations[a].name), "/", std::to_string(m->animations[a].frame_count)});
+    put(&out, {" | flags ", std::to_string(m->header.flags), " sync ", std::to_string(m->header.sync_type), " eye ",
+               std::to_string(m->header.eye_position[0]), ",", std::to_string(m->header.eye_position[1]), ",",
+               std::to_string(m->header.eye_position[2])});
     return out;
 }
 
@@ -171,6 +178,12 @@ TEST_F(FrameEditsTest, EachEditUndoneRedoneSavedAndReadBack) {
         {"delete the skin group", edit_kind_skins, [](Model* m) { return skin_delete(m, 3); },
          "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 2 3 | anims /3 stand/2 g/3 run/2 | "
          "flags 0 sync 0 eye 0,0,1103101952"},
+        {"duplicate the skin group", edit_kind_skins, [](Model* m) { return skin_duplicate(m, 3); },
+         "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 2 3 [4:250 5:250] [4:250 5:250] | anims "
+         "/3 stand/2 g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},
+        {"duplicate a skin", edit_kind_skins, [](Model* m) { return skin_duplicate(m, 0); },
+         "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | 1 1 2 3 [4:250 5:250] | anims /3 stand/2 "
+         "g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},
         {"group skins", edit_kind_skins, [](Model* m) { return skin_group_make(m, 0, 1, group_default_seconds); },
          "stand1#0 stand2#1 [g1#2:125 g2#3:250 g3#4:375] run1#5 run2#6 | [1:100 2:100] 3 [4:250 5:250] | anims /3 "
          "stand/2 g/3 run/2 | flags 0 sync 0 eye 0,0,1103101952"},

@@ -94,7 +94,7 @@ void GuiSession::run(const std::string& script) {
             const uint16_t key = kbd_read_key();
             if (!(key_hook && key_hook(key, kbd_shift_flags())) && key == key_escape) break;
         }
-        gui_step();
+        step();
     }
     quit_requested = 0;
 }
