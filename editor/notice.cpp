@@ -103,7 +103,7 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
     const int32_t cw = base->client.x2 - base->client.x1 + 1;
     const int32_t text_y = title_bar_height + margin;
-    Label* message = label_new(margin, text_y, cw - 1 - margin, text_y + text_h - 1, nullptr);
+    Label* message = label_new(margin, text_y, cw - margin, text_y + text_h - 1, nullptr);
     message->text = lines;
     message->h_align = align_centre;
     message->base.mouse_transparent = 1;

@@ -247,4 +247,33 @@ TEST_F(DesktopTest, ANoticeIsCentredOnTopAndClosedByOk) {
     for (GuiObject* o : all) EXPECT_NE(o, &notice->base);
 }
 
+// A notice's text starts on its label, never a column to the left of it: a
+// label exactly as wide as its text would centre it one pixel early and cut
+// the first letter's left edge off.
+TEST_F(DesktopTest, ANoticesTextFitsInsideItsLabel) {
+    GuiSession session(0, true);
+    const char* const texts[] = {
+        "No",
+        "progs/x.mdl: Unacceptable data encountered in MDL file",
+        "No Quake installation is set, so only plain files can be opened. To use Quake's files, add a line "
+        "quakedir=/path/to/quake/id1/ to the settings file, or start tarn once from a terminal and type the "
+        "location of Quake.",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Window* notice = notice_show(text);
+        const Label* message = nullptr;
+        for (GuiObject* o = notice->base.first_child; o; o = o->next_sibling)
+            if (o->paint == label_paint && o->mouse_transparent) message = reinterpret_cast<const Label*>(o);
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(message->text, nullptr);
+        const Rect& c = message->base.client;
+        const int32_t w = text_width(message->text);
+        EXPECT_GE((c.x2 - w + c.x1) >> 1, c.x1);
+        EXPECT_LE(((c.x2 - w + c.x1) >> 1) + w - 1, c.x2);
+        object_destroy(&notice->base);
+        session.play("wait 7");
+    }
+}
+
 } // namespace
