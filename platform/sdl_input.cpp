@@ -14,7 +14,7 @@ namespace {
 bool sdl_started = false;
 SDL_Window* window = nullptr;
 KeyQueue keys = {};
-PointerState pointer = {0, 0, 639, 479, 0};
+PointerFeed feed = {{0, 0, 639, 479, 0}, {0, 0, 639, 479, 0}, {}, 0, 0};
 int32_t wheel_notches = 0; // turned and not yet read by the pass
 bool terminal_ended = false;
 
@@ -82,12 +82,14 @@ void place_pointer_at_drop() {
     SDL_GetWindowSize(window, &ww, &wh);
     const int x = gx - wx, y = gy - wy;
     if (ww <= 0 || wh <= 0 || x < 0 || y < 0 || x >= ww || y >= wh) return;
-    pointer_place(&pointer, int32_t(int64_t(x) * (pointer.x_max + 1) / ww),
-                  int32_t(int64_t(y) * (pointer.y_max + 1) / wh));
+    pointer_feed_place(&feed, int32_t(int64_t(x) * (feed.live.x_max + 1) / ww),
+                       int32_t(int64_t(y) * (feed.live.y_max + 1) / wh));
 }
 
-void sdl_pump() {
-    if (!sdl_started) return;
+// Reads every event the window has. Button events carry their own
+// position (the screen has scaled it to the mode's pixels), which the
+// transition keeps.
+void poll_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -98,13 +100,12 @@ void sdl_pump() {
             if (const uint16_t w = word_for_key(e.key.keysym)) key_queue_push(&keys, w);
             break;
         case SDL_MOUSEMOTION:
-            pointer_place(&pointer, e.motion.x, e.motion.y);
+            pointer_feed_move(&feed, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            pointer.buttons |= button_bit(e.button.button);
-            break;
         case SDL_MOUSEBUTTONUP:
-            pointer.buttons &= ~button_bit(e.button.button);
+            if (const uint32_t bit = button_bit(e.button.button))
+                pointer_feed_button(&feed, e.button.x, e.button.y, bit, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {
@@ -124,6 +125,16 @@ void sdl_pump() {
         }
     }
 }
+
+// Once a pass: the events so far are read, and the interface is given the
+// oldest button transition that waits, or the pointer as it is now.
+void sdl_pump() {
+    if (!sdl_started) return;
+    poll_events();
+    pointer_feed_deliver(&feed);
+}
+
+bool sdl_input_pending() { return pointer_feed_pending(&feed); }
 
 void poll_terminal() {
     while (!terminal_ended && console_key_ready()) {
@@ -146,7 +157,7 @@ bool sdl_key_ready() {
 uint16_t sdl_read_key() {
     while (keys.count == 0) {
         if (window) {
-            sdl_pump();
+            poll_events();
             if (keys.count == 0) SDL_Delay(5);
         } else {
             const int c = console_read_key();
@@ -168,18 +179,18 @@ uint8_t sdl_shift_flags() {
 }
 
 void sdl_set_range(int32_t x_max, int32_t y_max) {
-    pointer_set_range(&pointer, x_max, y_max);
+    pointer_feed_set_range(&feed, x_max, y_max);
 }
 
 void sdl_set_position(int32_t x, int32_t y) {
-    pointer_place(&pointer, x, y);
-    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(pointer.x, pointer.y);
+    pointer_feed_place(&feed, x, y);
+    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(feed.live.x, feed.live.y);
 }
 
 void sdl_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
-    *x = pointer.x;
-    *y = pointer.y;
-    *buttons = pointer.buttons;
+    *x = feed.delivered.x;
+    *y = feed.delivered.y;
+    *buttons = feed.delivered.buttons;
 }
 
 int32_t sdl_mouse_wheel() {
@@ -193,7 +204,7 @@ void sdl_stop() {}
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
     sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
-    nullptr,
+    nullptr,       sdl_input_pending,
 };
 
 } // namespace
