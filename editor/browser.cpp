@@ -29,6 +29,7 @@
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
 #include "platform/dos_files.h"
+#include "platform/input_backend.h"
 #include "platform/trash.h"
 
 namespace {
@@ -850,7 +851,7 @@ BrowserWindow* browser_new() {
         toolbar_icon_entry(picture_refresh, refresh_action, "Refresh"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_open, open_action, "Open", toolbar_disabled),
-        toolbar_icon_entry(picture_delete, delete_action, "Delete", toolbar_disabled),
+        toolbar_icon_entry(picture_delete, delete_action, "Delete (Delete)", toolbar_disabled),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_new_pak, new_pak_action, "New PAK file"),
         toolbar_icon_entry(picture_compact_pak, compact_pak_action, "Compact PAK file", toolbar_disabled),
@@ -890,6 +891,15 @@ BrowserWindow* browser_new() {
 }
 
 void browser_open(Button*) { browser_new(); }
+
+// Delete in the active browser is its Delete button, when that is enabled.
+bool browser_key(uint16_t key) {
+    BrowserWindow* browser = active_window ? browser_of(&active_window->base) : nullptr;
+    if (!browser || key != key_delete) return false;
+    Button* button = browser->toolbar->buttons[browser_button_delete];
+    if (button->enabled) delete_action(button);
+    return true;
+}
 
 void browser_ask_trash(const char* path) {
     std::string question("Move ");

@@ -30,13 +30,30 @@ void exit_action(Button*) { request_quit(); }
 // The main menu: two small toolbars of icon buttons. Only "File browser"
 // and "Exit TARN" do something; the others are shown disabled.
 void make_main_menu(ToolbarEntry* left, ToolbarEntry* right) {
-    left[0] = toolbar_icon_entry(picture_browser, browser_open, "File browser");
+    left[0] = toolbar_icon_entry(picture_browser, browser_open, "File browser (Ctrl+O)");
     left[1] = toolbar_icon_entry(picture_new_model, nullptr, "New model", toolbar_disabled);
     left[2] = toolbar_end_entry();
     right[0] = toolbar_icon_entry(picture_preferences, nullptr, "Preferences", toolbar_disabled);
     right[1] = toolbar_icon_entry(picture_help, nullptr, "Help", toolbar_disabled);
     right[2] = toolbar_icon_entry(picture_exit, exit_action, "Exit TARN");
     right[3] = toolbar_end_entry();
+}
+
+constexpr uint16_t key_ctrl_o = 0x180F;
+constexpr uint16_t key_ctrl_w = 0x1117;
+
+// The keys go to the active window; a new browser and closing the active
+// window (asking as its close button does) are the desktop's own.
+bool desktop_key(uint16_t key, uint8_t shift_flags) {
+    if (key == key_ctrl_o) {
+        browser_open(nullptr);
+        return true;
+    }
+    if (key == key_ctrl_w) {
+        if (active_window) window_close_request(active_window);
+        return true;
+    }
+    return model_window_key(key, shift_flags) || browser_key(key);
 }
 
 void pick_colour(int32_t index) { set_current_colour(uint8_t(index)); }
@@ -129,7 +146,7 @@ void gui_init() {
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
-    key_hook = model_window_key;
+    key_hook = desktop_key;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

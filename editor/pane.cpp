@@ -597,11 +597,6 @@ void end_gesture(Pane* pane) {
 
 // The wheel zooms like a drag with both buttons, one pixel a notch, turning
 // away from the user bringing the eye nearer.
-void wheel_zoom(Pane* pane, int32_t notches) {
-    const int64_t steps = -int64_t(notches);
-    view_drag_zoom(pane, int32_t(steps > INT32_MAX ? INT32_MAX : steps < -INT32_MAX ? -INT32_MAX : steps));
-}
-
 bool usable(const Pane* pane) {
     const Model* model = pane->model;
     return model && pane->screen_vertices && pane->triangle_order && model->vertex_flags && model->vertex_in_scope;
@@ -689,7 +684,7 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
 
     if (message == msg_pointer_leave && obj->pressed_inside == 0) forget_hover(model);
 
-    if (message == msg_wheel) wheel_zoom(pane, button);
+    if (message == msg_wheel) view_wheel_zoom(pane, button);
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 //                       or a touchpad's tap does; they are handed over one
 //                       transition a pass, the passes following at once
 //                                                               ends the pass
-//   key C / key esc     type a character (or enter, space, tab, backspace);
+//   key C / key esc     type a character (or enter, space, tab, backspace,
+//                       and the keys home, left, right, delete);
 //                       with ctrl on (alt off) a letter comes as its
 //                       control code, Ctrl+Z as 2C1Ah          ends the pass
 //   shift|ctrl|alt on|off                                       immediate
@@ -116,6 +117,12 @@ uint16_t key_for_word(const char* word, const char* line) {
     } names[] = {{"esc", 0x1B}, {"enter", '\r'}, {"space", ' '}, {"tab", '\t'}, {"backspace", 0x08}};
     for (const auto& n : names)
         if (!std::strcmp(word, n.name)) return key_word_for_char(n.c);
+    static const struct {
+        const char* name;
+        uint16_t word;
+    } keys_without_characters[] = {{"home", key_home}, {"left", key_left}, {"right", key_right}, {"delete", key_delete}};
+    for (const auto& n : keys_without_characters)
+        if (!std::strcmp(word, n.name)) return n.word;
     if (word[0] && !word[1]) {
         // Held Ctrl makes a letter its control code, as the keyboard does.
         const bool ctrl = (shift_state & 0x0C) == 0x04;

@@ -239,6 +239,19 @@ void view_drag_zoom(Pane* pane, int32_t dy) {
     ask_for_projection(pane);
 }
 
+void view_wheel_zoom(Pane* pane, int32_t notches) {
+    int64_t distance = pane->view_distance;
+    // Some hundreds of notches reach either end from anywhere.
+    const int32_t steps = notches < -1000 ? 1000 : notches > 1000 ? 1000 : notches < 0 ? -notches : notches;
+    for (int32_t i = 0; i < steps; ++i) {
+        distance += notches < 0 ? -(distance / 10) : distance / 10;
+        if (distance < nearest_view_distance) distance = nearest_view_distance;
+        if (distance > INT32_MAX) distance = INT32_MAX;
+    }
+    pane->view_distance = saturate(distance);
+    ask_for_projection(pane);
+}
+
 void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons) {
     const uint8_t both = drag_button_left | drag_button_right;
     if ((buttons & both) == both) view_drag_zoom(pane, dy);

@@ -270,7 +270,7 @@ TEST_F(ModelWindowTest, SaveWritesTheEditsAndTheCaptionLosesItsMark) {
     model->changed = 1;
     session.passes(1);
     EXPECT_NE(std::string(w->window.title_label->text).find(" *"), std::string::npos);
-    session.play(click(obj(button(w->toolbar_3d, "Save"))) + "move 5 300\nwait 7");
+    session.play(click(obj(button(w->toolbar_3d, "Save (Ctrl+S)"))) + "move 5 300\nwait 7");
     EXPECT_EQ(std::string(w->window.title_label->text).find(" *"), std::string::npos);
     // Nothing of the longer caption is left on the screen: it equals a
     // fresh drawing of the whole desktop.

@@ -427,7 +427,7 @@ TEST_F(PaneTest, ARightClickFloodsTheTouchedRegionAndNothingBesideTheModel) {
 
 // The wheel zooms by the zoom drag's step, four units a notch, turning away
 // from the user bringing the eye nearer, never nearer than 16 units.
-TEST_F(PaneTest, TheWheelZoomsByTheZoomStepAndStopsWhereTheZoomStops) {
+TEST_F(PaneTest, TheWheelZoomsByATenthOfTheDistanceAndStopsWhereTheZoomStops) {
     PaneScreen screen(load_model_file(board_file()));
     Pane* pane = screen.pane();
     const fixed16 start = pane->view_distance;
@@ -436,8 +436,10 @@ TEST_F(PaneTest, TheWheelZoomsByTheZoomStepAndStopsWhereTheZoomStops) {
     const struct {
         int32_t notches;
         fixed16 distance;
-    } steps[] = {{-3, start - 12 * fixed_one}, {2, start - 4 * fixed_one}, {-1000, 16 * fixed_one},
-                 {5, 36 * fixed_one}};
+    } steps[] = {// a tenth of the distance a notch: 320 x 0.9^3 = 233.28, then x 1.1^2 = 282.27
+                 {-3, 15288239}, {2, 18498768}, {-1000, 16 * fixed_one},
+                 // 16 x 1.1^5 = 25.77
+                 {5, 1688739}};
     for (const auto& step : steps) {
         screen.play(move_to(p[0], p[1]) + "wheel " + std::to_string(step.notches) + "\npass 1\n");
         EXPECT_EQ(pane->view_distance, step.distance) << step.notches;
