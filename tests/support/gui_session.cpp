@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/memory.h"
+#include "core/startup.h"
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "devices/video.h"
@@ -74,6 +75,13 @@ void GuiSession::play(const std::string& script) {
         input_backend->pump();
         if (input_backend->key_ready() && input_backend->read_key() == key_escape) break;
         gui_step();
+    }
+}
+
+void GuiSession::play_keys(const std::string& script) {
+    write_file(dir_.file("script.txt"), "shift off\nctrl off\nalt off\n" + script + "\n");
+    input_select_headless(dir_.file("script.txt").c_str(), true);
+    for (int guard = 0; guard < 1000000 && main_loop_pass(); ++guard) {
     }
 }
 

@@ -25,6 +25,9 @@ public:
     // Plays script commands (the headless input script's language) until
     // they run out, one gui_step per pass.
     void play(const std::string& script);
+    // The same through the main loop's pass, so that keys reach the
+    // interface as in the program; the modifiers start released.
+    void play_keys(const std::string& script);
     // Runs passes without input and without moving the clock.
     void passes(int count);
 
