@@ -62,6 +62,10 @@ void tell_no_quake() {
 
 bool main_loop_pass() {
     input_backend->pump();
+    return main_loop_step();
+}
+
+bool main_loop_step() {
     if (kbd_key_ready()) {
         const uint16_t key = kbd_read_key();
         const uint8_t c = uint8_t(key);

@@ -12,6 +12,7 @@
 #include "graphics/screenshot.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
+#include "gui/gui_step.h"
 #include "gui/image_widget.h"
 #include "gui/palette_bar.h"
 #include "gui/pictures.h"
@@ -45,6 +46,7 @@ constexpr uint16_t key_ctrl_w = 0x1117;
 // The keys go to the active window; a new browser and closing the active
 // window (asking as its close button does) are the desktop's own.
 bool desktop_key(uint16_t key, uint8_t shift_flags) {
+    if (notice_key(key)) return true;
     if (key == key_ctrl_o) {
         browser_open(nullptr);
         return true;
@@ -94,6 +96,7 @@ void desktop_destroy(GuiObject*) {
     screenshot_failed = nullptr;
     quit_guard = nullptr;
     key_hook = nullptr;
+    input_owner = nullptr;
 }
 
 GuiObject* make_top_bar() {
@@ -147,6 +150,7 @@ void gui_init() {
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
     key_hook = desktop_key;
+    input_owner = notice_question;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));

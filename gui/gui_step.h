@@ -12,6 +12,12 @@ extern Label* fps_label;
 // The average frame rate as signed 16.16 (weighing the old value 9 to 1).
 extern int32_t frame_rate_average;
 
+// The window that takes the input while it is open (a question), or null;
+// set by the interface. Until it goes, a press outside it does nothing but
+// bring it to the front, and the press's release is held back with it.
+struct Window;
+extern Window* (*input_owner)();
+
 void update_walk(GuiObject* obj);
 void gui_step();
 // Destroys the desktop and everything on it, and frees the built-in

@@ -81,7 +81,11 @@ void GuiSession::play(const std::string& script) {
 void GuiSession::play_keys(const std::string& script) {
     write_file(dir_.file("script.txt"), "shift off\nctrl off\nalt off\n" + script + "\n");
     input_select_headless(dir_.file("script.txt").c_str(), true);
-    for (int guard = 0; guard < 1000000 && main_loop_pass(); ++guard) {
+    // The ESC that ends a script is left unread: it would answer a question
+    // the test is about to look at.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        input_backend->pump();
+        if (input_backend->input_ended() || !main_loop_step()) break;
     }
 }
 
