@@ -131,6 +131,35 @@ TEST_F(WindowTest, WindowsWithoutAPositionOpenAtTheCascadeWhichWrapsAtRow256) {
     EXPECT_EQ(active_window, windows.back());
 }
 
+// The cascade starts again from its first place before a new window's
+// title bar or close button would leave the screen: wide windows on the
+// large screen, and many windows on the 320 × 200 one.
+TEST_F(WindowTest, TheCascadeWrapsSoEveryTitleBarIsOnTheScreen) {
+    const struct {
+        int32_t vidmode, width, height;
+    } cases[] = {{0, 600, 100}, {0, 200, 100}, {1, 100, 50}, {1, 300, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vidmode) + ": " + std::to_string(c.width));
+        window_cascade_reset();
+        GuiSession session(c.vidmode);
+        std::vector<Window*> windows;
+        for (int i = 0; i < 30; ++i) {
+            Window* w = window_new(-1, -1, c.width - 1, c.height - 1, "Cascade", picture_browser);
+            desktop_add(&w->base);
+            const Rect& r = w->base.outer;
+            EXPECT_GE(r.x1, 0) << i;
+            EXPECT_LE(r.x2, screen_width - 1) << i;
+            EXPECT_LE(r.y1 + 2 + title_bar_height, screen_height - 1) << i;
+            EXPECT_LE(obj(w->close_button)->outer.x2, screen_width - 1) << i;
+            if (i > 0) {
+                EXPECT_NE(text(r), text(windows.back()->base.outer)) << i;
+            }
+            windows.push_back(w);
+        }
+        active_window = nullptr;
+    }
+}
+
 TEST_F(WindowTest, TheTitleBarIsLaidOutAtCreationAndOnEveryMove) {
     Screen screen;
     Window* w = open_window(100, 100, 299, 199);
