@@ -213,7 +213,7 @@ void view_drag_turn(Pane* pane, int32_t dx, int32_t dy) {
     // Angles wrap round: only their low 12 bits matter.
     model->yaw = int32_t(uint32_t(model->yaw) - 16u * uint32_t(dx));
     uint32_t change = 16u * uint32_t(dy);
-    if (reversepitch) change = 0u - change;
+    if (reversepitch & 1) change = 0u - change;
     if (pane->view_kind == view_kind_side || pane->view_kind == view_kind_top) change = 0;
     if (pane->view_kind == view_kind_main) change = 0u - change;
     model->pitch = int32_t(uint32_t(model->pitch) + change);
@@ -222,7 +222,7 @@ void view_drag_turn(Pane* pane, int32_t dx, int32_t dy) {
 
 void view_drag_pan(Pane* pane, int32_t dx, int32_t dy) {
     const int64_t px = int64_t(dx) * fixed_one, py = int64_t(dy) * fixed_one;
-    if (reversepanning) {
+    if (reversepanning & 1) {
         pane->pan_x = saturate(pane->pan_x + px);
         pane->pan_y = saturate(pane->pan_y + py);
     } else {
