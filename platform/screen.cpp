@@ -28,19 +28,19 @@ Image* screen_open(int32_t width, int32_t height, bool tall_pixels) {
     screen_close();
     surface = static_cast<Image*>(std::calloc(1, 4 + size_t(width) * size_t(height)));
     if (!surface) {
-        std::fprintf(stdout, "No memory for a screen of %d x %d.\r\n", int(width), int(height));
-        std::fflush(stdout);
-        platform_exit(255);
+        char reason[80];
+        std::snprintf(reason, sizeof reason, "No memory for a screen of %d x %d.", int(width), int(height));
+        platform_fatal_start(reason);
     }
     surface->width = uint16_t(width);
     surface->height = uint16_t(height);
     windowed = wants_window();
     if (windowed && !sdl_screen_open(width, height, tall_pixels)) {
-        std::fprintf(stdout, "The SDL platform layer cannot open its window: %s\r\n", sdl_screen_error());
-        std::fflush(stdout);
+        char reason[512];
+        std::snprintf(reason, sizeof reason, "The SDL platform layer cannot open its window: %s", sdl_screen_error());
         free_surface();
         windowed = false;
-        platform_exit(255);
+        platform_fatal_start(reason);
     }
     return surface;
 }

@@ -27,9 +27,9 @@ void stop_sdl() {
 
 bool sdl_start() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stdout, "The SDL platform layer cannot start: %s\r\n", SDL_GetError());
-        std::fflush(stdout);
-        platform_exit(255);
+        char reason[512];
+        std::snprintf(reason, sizeof reason, "The SDL platform layer cannot start: %s", SDL_GetError());
+        platform_fatal_start(reason);
     }
     sdl_started = true;
     platform_at_exit(stop_sdl);

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/startup.h"
 #include "files/settings.h"
+#include "platform/console.h"
 #include "support/test_support.h"
 
 namespace {
@@ -95,6 +96,23 @@ TEST(Session, BrokenScriptIsAPlatformFailure) {
     const TarnRun r = run_tarn("", "fly away\n");
     EXPECT_EQ(r.code, 255);
     EXPECT_EQ(run_tarn("--script=/nonexistent/x.txt").code, 255);
+}
+
+// Without a display (here: a video driver SDL does not have) the platform
+// cannot start: its reason, then where to ask for help and the farewell of
+// a failed start, exit code 255.
+TEST(Session, AFatalStartUpFailureSaysWhyAndWhereToAskForHelp) {
+    ScratchDir dir;
+    write_file(dir.file("TARN.INI"), "quakedir=" + dir.path() + "/id1/\r\n");
+    std::string out;
+    const int code = run_command("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=no-such-display timeout 20 " +
+                                     built_program("tarn") + " </dev/null",
+                                 &out);
+    EXPECT_EQ(code, 255) << out;
+    const size_t reason = out.find("The SDL platform layer cannot start: ");
+    ASSERT_NE(reason, std::string::npos) << out;
+    const std::string rest = out.substr(out.find("\r\n", reason));
+    EXPECT_EQ(rest, "\r\n\nContact " TARN_SUPPORT_ADDRESS " for help\r\nBetter luck next time!\r\n");
 }
 
 TEST(Session, TheStartUpTextEndsEveryLineItBegins) {
