@@ -23,13 +23,25 @@
 #include "platform/input_backend.h"
 #include "render/lighting.h"
 
+#include <cstring>
 #include <string>
+
+namespace {
+
+// A model is a file whose name ends in .mdl, in any letter case.
+bool names_a_model(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'm' && (name[n - 2] | 0x20) == 'd' &&
+           (name[n - 1] | 0x20) == 'l';
+}
+
+} // namespace
 
 // A model named on the command line replaces the settings file's; since
 // the settings are saved after this step, a defaultmodel line of the file
-// takes it too.
+// takes it too. Any other file (a picture) opens in this run only.
 void parse_command_line() {
-    if (!command_line.model) return;
+    if (!command_line.model || !names_a_model(command_line.model)) return;
     mem_free(defaultmodel);
     defaultmodel = mem_strdup(command_line.model);
 }

@@ -1,5 +1,6 @@
 #include "editor/desktop.h"
 
+#include "core/command_line.h"
 #include "core/startup.h"
 #include "devices/video.h"
 #include "editor/browser.h"
@@ -152,8 +153,11 @@ void gui_init() {
     key_hook = desktop_key;
     input_owner = notice_question;
 
-    if (defaultmodel && *defaultmodel) {
-        if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));
+    // The file the command line names, or else the settings' defaultmodel:
+    // one of them opens, never both.
+    const char* first = command_line.model && *command_line.model ? command_line.model : defaultmodel;
+    if (first && *first) {
+        if (GuiObject* opened = open_by_type(first)) window_maximise(reinterpret_cast<Window*>(opened));
     }
     desktop_redraw();
 }

@@ -22,6 +22,11 @@
 #include "gui/taskbar.h"
 #include "gui/window.h"
 #include "support/gui_session.h"
+#include "support/picture_files.h"
+#include "support/mdl_builder.h"
+#include "files/settings.h"
+#include "editor/model_window.h"
+#include "core/command_line.h"
 
 namespace {
 
@@ -230,6 +235,29 @@ TEST_F(DesktopTest, AQuestionTakesThePresses) {
     EXPECT_EQ(presses(log), "gained 1, down 1, up 1, click 1");
     window_close_request(plain);
     session.passes(1);
+}
+
+// The file the command line names opens at start instead of the settings'
+// defaultmodel, never beside it: a picture in a viewer, alone.
+TEST_F(DesktopTest, TheCommandLinesFileOpensInsteadOfTheDefaultModel) {
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    write_file(dir.file("pic.bmp"), bmp8_bytes(2, 2, {5, 6, 7, 8}));
+    const std::string model = dir.file("m.mdl"), picture = dir.file("pic.bmp");
+    const CommandLine saved = command_line;
+    defaultmodel = mem_strdup(model.c_str());
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "a picture named" : "nothing named");
+        command_line.model = named ? picture.c_str() : nullptr;
+        GuiSession session(0, true);
+        ASSERT_NE(active_window, nullptr);
+        EXPECT_EQ(model_window_first() != nullptr, !named);
+        EXPECT_NE(std::string(active_window->title_label->text).find(named ? "pic.bmp" : "M"), std::string::npos)
+            << active_window->title_label->text;
+    }
+    command_line = saved;
+    mem_free(defaultmodel);
+    defaultmodel = nullptr;
 }
 
 } // namespace

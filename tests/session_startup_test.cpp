@@ -191,6 +191,7 @@ TEST(CommandLine, TheLastModelWordIsTheDefaultModel) {
         {"'C:\\QUAKE\\ID1\\PROGS\\X.MDL'", "C:\\QUAKE\\ID1\\PROGS\\X.MDL"},
         {"-- -odd.mdl", "-odd.mdl"},
         {"", "from-settings.mdl"},
+        {"pic.bmp", "from-settings.mdl"}, // a picture opens, but is no default model
     };
     for (const auto& c : cases) {
         const PlainRun r = run_plain(std::string("--headless ") + c.arguments, located_settings);
@@ -211,6 +212,10 @@ TEST(CommandLine, TheModelWordReplacesTheSettingsDefaultModel) {
         {{"tarn", "x.mdl"}, nullptr, "x.mdl"},
         {{"tarn", "x.mdl"}, "from-settings.mdl", "x.mdl"},
         {{"tarn", "a.mdl", "--headless", "/q/my models/b.mdl"}, "from-settings.mdl", "/q/my models/b.mdl"},
+        {{"tarn", "X.MDL"}, "from-settings.mdl", "X.MDL"},
+        {{"tarn", "skin.pcx"}, "from-settings.mdl", "from-settings.mdl"},
+        {{"tarn", "a.mdl", "sky.bmp"}, nullptr, nullptr},
+        {{"tarn", "mdl"}, nullptr, nullptr},
     };
     const CommandLine before = command_line;
     for (const auto& c : cases) {
