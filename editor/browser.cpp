@@ -723,7 +723,12 @@ void browser_fill_list(FileList* list, const char* directory) {
     std::vector<char*> found; // heap names
     if (directory) {
         list->pattern = heap_copy(joined(directory, "*.*"));
-        PakArchive* archive = ext_code(directory) == ext_pak ? pak_open(directory) : nullptr;
+        // A file named .pak that is no archive (empty, damaged) shows
+        // nothing in the list, and a notice names it and says why.
+        const bool pak_file = is_archive(directory);
+        const char* failure = nullptr;
+        PakArchive* archive = pak_file ? pak_open_telling(directory, &failure) : nullptr;
+        if (pak_file && !archive) notice_show_failure(directory, failure);
         if (archive) {
             // An archive's entries, by their names in it ("progs/player.mdl").
             list->in_archive = 1;
@@ -733,7 +738,7 @@ void browser_fill_list(FileList* list, const char* directory) {
                 if (!name.empty()) found.push_back(heap_copy(name));
             }
             pak_close(archive);
-        } else {
+        } else if (!pak_file) {
             char* name = nullptr;
             uint8_t attribute = 0;
             for (bool more = find_first(list->pattern, 0, &name, &attribute); more; more = find_next(&name, &attribute))
