@@ -89,7 +89,11 @@ bool main_loop_step() {
             const char* failure = nullptr;
             // The one place a failed screenshot is told: the interface's
             // notice, through the hook it sets.
-            if (!save_screenshot(&failure) && screenshot_failed) screenshot_failed(failure);
+            if (!save_screenshot(&failure)) {
+                if (screenshot_failed) screenshot_failed(failure);
+            } else if (screenshot_saved) {
+                screenshot_saved(screenshot_name);
+            }
         }
     }
     gui_step();

@@ -7,6 +7,7 @@
 #include "editor/file_types.h"
 #include "editor/model_window.h"
 #include "editor/notice.h"
+#include "editor/status_line.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
 #include "graphics/image_viewer.h"
@@ -89,12 +90,14 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
 }
 
 void show_screenshot_failure(const char* failure) { notice_show(failure); }
+void show_screenshot_saved(const char* name) { status_line_wrote("Screen saved as", name); }
 
 // Nothing may point at the furniture once the desktop is gone.
 void desktop_destroy(GuiObject*) {
     palette_bar = nullptr;
     taskbar = nullptr;
     screenshot_failed = nullptr;
+    screenshot_saved = nullptr;
     quit_guard = nullptr;
     key_hook = nullptr;
     input_owner = nullptr;
@@ -149,6 +152,7 @@ void gui_init() {
     desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
+    screenshot_saved = show_screenshot_saved;
     quit_guard = model_windows_may_quit;
     key_hook = desktop_key;
     input_owner = notice_question;

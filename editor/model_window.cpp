@@ -13,6 +13,7 @@
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
+#include "editor/status_line.h"
 #include "graphics/screenshot.h"
 #include "gui/button.h"
 #include "gui/dispatch.h"
@@ -141,7 +142,10 @@ void take_piccy_action(Button* b) {
     ModelWindow* w = window_of_button(b);
     const char* name = nullptr;
     const char* failure = nullptr;
-    if (!save_model_picture(w->quad_view->base.outer, &name, &failure)) notice_show(failure);
+    if (save_model_picture(w->quad_view->base.outer, &name, &failure))
+        status_line_wrote("Panes saved as", name);
+    else
+        notice_show(failure);
 }
 
 void refill_tree(ModelWindow* w) {

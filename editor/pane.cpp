@@ -12,6 +12,7 @@
 #include "editor/notice.h"
 #include "editor/pick_texel.h"
 #include "editor/quad_view.h"
+#include "editor/status_line.h"
 #include "graphics/draw.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
@@ -259,13 +260,15 @@ void switched(Pane* pane) {
 void redraw_after_recording(Pane* pane) { refresh_object(&pane->base); }
 
 // One pass of the current animation into anim.gif, drawn in the pane as it
-// is taken; a failure is told in a notice.
+// is taken; the status line says where it went, a notice why it failed.
 void record_gif(Button* button) {
     Pane* pane = pane_of_button(button);
     if (!pane->model) return;
     pane_follow_object(pane);
     const char* failure = nullptr;
-    if (!record_animation(pane, pane->base.client, redraw_after_recording, &failure) && failure)
+    if (record_animation(pane, pane->base.client, redraw_after_recording, &failure))
+        status_line_wrote("Animation saved as", recording_name);
+    else if (failure)
         notice_show(failure);
 }
 

@@ -18,6 +18,7 @@
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
+#include "editor/status_line.h"
 #include "files/file_access.h"
 #include "files/pak.h"
 #include "files/settings.h"
@@ -474,4 +475,29 @@ TEST_F(ModelWindowTest, TheKeysOfTheActiveWindow) {
     session.play_keys("ctrl on\nkey w\nctrl off\npass 2");
     EXPECT_EQ(model_window_first(), w) << "asked first";
     w->model->changed = 0;
+}
+
+// Take piccy and the S key say in the status line where they wrote, for a
+// few seconds; then the line goes and leaves the screen as it was.
+TEST_F(ModelWindowTest, PicturesSayWhereTheyWentInTheStatusLine) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    stop_animation(w->model);
+    const std::string here = std::filesystem::current_path().string();
+    session.play(click(obj(button(w->toolbar_3d, "Take piccy"))) + "move 5 300\nwait 7");
+    ASSERT_TRUE(file_exists(dir.file("mdlpic00.bmp")));
+    ASSERT_NE(status_line_label(), nullptr);
+    EXPECT_STREQ(status_line_label()->text, ("Panes saved as " + here + "/mdlpic00.bmp").c_str());
+    session.play_keys("key s\npass 1");
+    ASSERT_NE(status_line_label(), nullptr);
+    EXPECT_STREQ(status_line_label()->text, ("Screen saved as " + here + "/tarnpic.gif").c_str());
+    const GuiObject* line = &status_line_label()->base;
+    EXPECT_LE(line->outer.x2, 639);
+    EXPECT_EQ(line->outer.y2, 479 - 8);
+    session.play("wait " + std::to_string(status_line_ms + 14));
+    EXPECT_EQ(status_line_label(), nullptr);
+    EXPECT_EQ(session.differs_from_redraw(), 0);
 }
