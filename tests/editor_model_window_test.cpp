@@ -479,7 +479,7 @@ TEST_F(ModelWindowTest, SaveAsksOnlyAboutTheLimitsOfCurrentSourcePorts) {
         const std::string original = read_file(dir.file("m.mdl"));
         ModelWindow* w = open_window(dir.file("m.mdl"));
         ASSERT_NE(w, nullptr);
-        session.play(click(obj(button(w->toolbar_3d, "Save"))) + "wait 14");
+        session.play(click(obj(button(w->toolbar_3d, "Save (Ctrl+S)"))) + "wait 14");
         if (c.answer) {
             GuiObject* choice = button_with_text(c.answer);
             ASSERT_NE(choice, nullptr);
