@@ -528,6 +528,15 @@ std::string lose_the_view(const Rect& r) {
 
 } // namespace
 
+// A model window on a small model written into `dir`, its animation
+// stopped so that the panes stay as they are.
+ModelWindow* open_still_window(const ScratchDir& dir, const MdlBuilder& model = small_model()) {
+    write_file(dir.file("m.mdl"), model.bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    if (w) stop_animation(w->model);
+    return w;
+}
+
 // "Reset views" and Home bring every pane back to a new window's view of
 // the model, however far the view was driven away; nothing is changed.
 TEST_F(ModelWindowTest, ResetViewsAndHomeBringALostModelBack) {
@@ -535,10 +544,8 @@ TEST_F(ModelWindowTest, ResetViewsAndHomeBringALostModelBack) {
         SCOPED_TRACE(how);
         GuiSession session(0, true);
         ScratchDir dir;
-        write_file(dir.file("m.mdl"), small_model().bytes());
-        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ModelWindow* w = open_still_window(dir);
         ASSERT_NE(w, nullptr);
-        stop_animation(w->model);
         session.play("move 5 300\nwait 7");
         const Rect r = w->quad_view->panes[0]->base.client;
         const ViewState fresh = view_of(w, 0), fresh_side = view_of(w, 1);
@@ -569,11 +576,9 @@ TEST_F(ModelWindowTest, ResetViewsAndHomeBringALostModelBack) {
 TEST_F(ModelWindowTest, TheKeysOfTheActiveWindow) {
     GuiSession session(0, true);
     ScratchDir dir;
-    write_file(dir.file("m.mdl"), small_model({"a1", "a2", "a3"}).bytes());
-    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ModelWindow* w = open_still_window(dir, small_model({"a1", "a2", "a3"}));
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(active_window, &w->window);
-    stop_animation(w->model);
     session.play_keys("key space\npass 1");
     EXPECT_TRUE(w->model->playing);
     session.play_keys("key space\npass 1");
@@ -614,10 +619,8 @@ TEST_F(ModelWindowTest, TheKeysOfTheActiveWindow) {
 TEST_F(ModelWindowTest, PicturesSayWhereTheyWentInTheStatusLine) {
     GuiSession session(0, true);
     ScratchDir dir;
-    write_file(dir.file("m.mdl"), small_model().bytes());
-    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ModelWindow* w = open_still_window(dir);
     ASSERT_NE(w, nullptr);
-    stop_animation(w->model);
     const std::string here = std::filesystem::current_path().string();
     session.play(click(obj(button(w->toolbar_3d, "Take piccy"))) + "move 5 300\nwait 7");
     ASSERT_TRUE(file_exists(dir.file("mdlpic00.bmp")));
