@@ -22,6 +22,7 @@
 #include "files/file_access.h"
 #include "files/pak.h"
 #include "files/settings.h"
+#include "graphics/screenshot.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/label.h"
@@ -622,6 +623,7 @@ TEST_F(ModelWindowTest, PicturesSayWhereTheyWentInTheStatusLine) {
     ModelWindow* w = open_still_window(dir);
     ASSERT_NE(w, nullptr);
     const std::string here = std::filesystem::current_path().string();
+    model_picture_counter = 0; // as at the start of a run
     session.play(click(obj(button(w->toolbar_3d, "Take piccy"))) + "move 5 300\nwait 7");
     ASSERT_TRUE(file_exists(dir.file("mdlpic00.bmp")));
     ASSERT_NE(status_line_label(), nullptr);
