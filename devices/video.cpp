@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/command_line.h"
 #include "core/memory.h"
+#include "core/screen_size.h"
 #include "devices/default_palette.h"
 #include "devices/keyboard_mouse.h"
 #include "files/file_access.h"
@@ -18,6 +20,7 @@ int32_t screen_height = 480;
 uint8_t palette[768];
 uint8_t bank_shift = 0;
 Image* screen_plasma = nullptr;
+void (*screen_resized)() = nullptr;
 
 namespace {
 
@@ -44,7 +47,57 @@ bool save_screen_shot(const char* path) {
     return surface && bmp_write(path, surface);
 }
 
+// The back buffer and the plasma at the screen size, and the screen as the
+// target with the whole clip.
+void make_screen_buffers(Image* surface) {
+    draw_context.screen = surface->pixels;
+    draw_context.current_bank = 0;
+    // The screen as the target. A VESA mode marks it banked; on this linear
+    // screen the mark changes nothing about how it is written.
+    draw_context.target_is_banked = (video_mode_number & video_mode_vesa_bit) != 0;
+    draw_context.target_pixels = draw_context.screen;
+    draw_context.target_width = screen_width;
+    draw_context.target_height = screen_height;
+
+    mem_free(draw_context.back_buffer);
+    draw_context.back_buffer = image_alloc(screen_width, screen_height);
+    // A new screen shows the whole back buffer at the first present.
+    screen_mark_all_changed();
+
+    mem_free(screen_plasma);
+    screen_plasma = make_plasma(transparent_index, screen_width, screen_height);
+
+    draw_context.clip_request = Rect{0, 0, screen_width - 1, screen_height - 1};
+    reset_clip();
+}
+
+// The window was resized and the screen follows it: everything of the
+// screen's size is made anew, the drawing goes on into the new back buffer,
+// and the pointer keeps its place as far as the new screen reaches.
+void take_new_size(int32_t width, int32_t height) {
+    const bool on_back_buffer = draw_context.back_buffer && draw_context.target_pixels == draw_context.back_buffer->pixels;
+    screen_width = width;
+    screen_height = height;
+    make_screen_buffers(const_cast<Image*>(screen_surface()));
+    if (on_back_buffer) select_back_buffer();
+    input_backend->mouse_set_range(screen_width - 1, screen_height - 1);
+    if (screen_resized) screen_resized();
+}
+
 } // namespace
+
+ScreenChoice screen_choice() {
+    const char* asked = command_line.screen ? command_line.screen : screen;
+    int32_t w = 0, h = 0;
+    if (asked && !std::strcmp(asked, "window")) {
+        // The first guess of the size, until the window decides it.
+        const VideoModeChoice mode = video_mode_for(vidmode);
+        return {video_mode_any_size, mode.width, mode.height, true};
+    }
+    if (parse_screen_size(asked, &w, &h)) return {video_mode_any_size, w, h, false};
+    const VideoModeChoice mode = video_mode_for(vidmode);
+    return {mode.mode_number, mode.width, mode.height, false};
+}
 
 VideoModeChoice video_mode_for(int32_t vidmode_value) {
     switch (vidmode_value) {
@@ -83,32 +136,19 @@ bool load_palette() {
 // ---------------------------------------------------------------------
 
 void start_video() {
-    const VideoModeChoice mode = video_mode_for(vidmode);
-    video_mode_number = mode.mode_number;
-    screen_width = mode.width;
-    screen_height = mode.height;
+    const ScreenChoice choice = screen_choice();
+    video_mode_number = choice.mode_number;
     bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
 
-    Image* surface = screen_open(mode.width, mode.height, video_mode_number == video_mode_320x200);
-    draw_context.screen = surface->pixels;
-    draw_context.current_bank = 0;
+    ScreenRequest request = {choice.width, choice.height, video_mode_number == video_mode_320x200,
+                             choice.follows_window, scale, 0, 0, command_line.fullscreen};
+    parse_size_text(windowsize, &request.window_width, &request.window_height);
+    screen_size_changed = take_new_size;
+    Image* surface = screen_open(&request);
+    screen_width = surface->width;
+    screen_height = surface->height;
     if (!screen_is_window()) input_hooks.save_shot = save_screen_shot;
-
-    // The screen as the target. A VESA mode marks it banked; on this linear
-    // screen the mark changes nothing about how it is written.
-    draw_context.target_is_banked = (video_mode_number & video_mode_vesa_bit) != 0;
-    draw_context.target_pixels = draw_context.screen;
-    draw_context.target_width = screen_width;
-    draw_context.target_height = screen_height;
-
-    mem_free(draw_context.back_buffer);
-    draw_context.back_buffer = image_alloc(screen_width, screen_height);
-
-    mem_free(screen_plasma);
-    screen_plasma = make_plasma(transparent_index, screen_width, screen_height);
-
-    draw_context.clip_request = Rect{0, 0, screen_width - 1, screen_height - 1};
-    reset_clip();
+    make_screen_buffers(surface);
 
     program_dac();
     mouse_setup_for_mode();
@@ -131,6 +171,7 @@ void restore_text_mode() {
     draw_context.screen = nullptr;
     draw_context.clip_is_empty = 1;
     if (input_hooks.save_shot == save_screen_shot) input_hooks.save_shot = nullptr;
+    if (screen_size_changed == take_new_size) screen_size_changed = nullptr;
     screen_close();
     video_mode_number = video_mode_text;
 }

@@ -7,6 +7,7 @@
 #include "editor/pane.h"
 #include "files/settings.h"
 #include "graphics/draw.h"
+#include "gui/gui_step.h"
 #include "gui/pictures.h"
 #include "render/animation.h"
 #include "render/view_transform.h"
@@ -104,6 +105,10 @@ GuiObject* quad_view_update(GuiObject* obj) {
     Model* model = view->model;
     if (!model) return obj;
     animation_tick(model);
+    // Playback and spinning ask for every frame: the blend moves on, and
+    // frames of a group and the pictures of a skin group change at their
+    // own intervals (a pass that finds nothing changed sends nothing).
+    if (model->spinning || model->playing) gui_want_frame();
     if (model->needs_transform) {
         for (Pane* pane : view->panes) pane_follow_object(pane);
         project_panes(view);

@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "files/settings.h"
 #include "graphics/font.h"
+#include "gui/gui_step.h"
 #include "gui/scrollbar.h"
 
 void draw_selection_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -57,6 +58,8 @@ GuiObject* listbox_update(GuiObject* obj) {
         row = i;
     }
     if (set == 0) return obj;
+    // The selection bar's plasma moves.
+    gui_want_frame();
     if (set > 1) {
         refresh_object(obj);
         return obj;

@@ -27,6 +27,11 @@ struct InputBackend {
     // True while button transitions wait to be handed to the interface: the
     // next pass must run at once, without waiting for new events.
     bool (*input_pending)();
+    // Sleeps until input arrives or `longest_ms` real milliseconds have
+    // passed; returns at once while input is waiting to be read (keys, or
+    // button transitions not yet handed over). Empty for a script, whose
+    // passes follow one another on its own clock.
+    void (*wait_for_input)(uint32_t longest_ms);
 };
 
 // Services the upper layers lend to the backends.

@@ -23,7 +23,8 @@ public:
     GuiSession& operator=(const GuiSession&) = delete;
 
     // Plays script commands (the headless input script's language) until
-    // they run out, one gui_step per pass.
+    // they run out, one gui_step per pass. After every pass the screen (and
+    // a window, when the session shows one) must equal the back buffer.
     void play(const std::string& script);
     // The same through the main loop's pass, so that keys reach the
     // interface as in the program; the modifiers start released.
@@ -41,7 +42,11 @@ public:
     void save(const std::string& path) const;
 
 private:
+    void step();
+
     ScratchDir dir_;
+    int64_t passes_run_ = 0;
+    bool screen_fault_reported_ = false;
     int32_t saved_vidmode_;
     int32_t saved_animateplasma_;
 };
