@@ -223,7 +223,9 @@ void taskbar_remove(Taskbar* bar, Window* window) {
     removed_obj->save_under = 0;
     mem_free(removed_obj->save_image);
     removed_obj->save_image = nullptr;
-    lay_out(bar);
+    // The others take their places and the bar is drawn once; while the bar
+    // itself goes (the program's end) nothing is laid out or drawn.
+    if (!object_being_destroyed(&bar->base)) lay_out(bar);
 }
 
 void taskbar_update_caption(Taskbar* bar, Window* window) {
