@@ -13,6 +13,7 @@
 #include "files/settings.h"
 #include "graphics/image_viewer.h"
 #include "graphics/screenshot.h"
+#include "gui/edit_field.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
@@ -51,10 +52,13 @@ void make_main_menu(ToolbarEntry* left, ToolbarEntry* right) {
 constexpr uint16_t key_ctrl_o = 0x180F;
 constexpr uint16_t key_ctrl_w = 0x1117;
 
-// The keys go to the active window; a new browser and closing the active
-// window (asking as its close button does) are the desktop's own.
+// The keys go to the active window: an open question takes them all, an
+// active edit field every key (S types an S there and takes no
+// screenshot); a new browser and closing the active window (asking as its
+// close button does) are the desktop's own.
 bool desktop_key(uint16_t key, uint8_t shift_flags) {
     if (notice_key(key)) return true;
+    if (edit_field_key(key)) return true;
     if (key == key_ctrl_o) {
         browser_open(nullptr);
         return true;

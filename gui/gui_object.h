@@ -69,6 +69,7 @@ struct GuiObject {
     uint16_t last_buttons;
     int32_t click_phase_left, click_phase_right; // 0, 1 or 2
     int32_t double_click_due;
+    uint8_t takes_wheel;   // the wheel goes to this object even when it scrolls (it zooms)
 };
 
 // Messages for on_event.

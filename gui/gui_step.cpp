@@ -152,10 +152,12 @@ void gui_step() {
     buttons = buttons_for_owner(x, y, buttons & (button_left | button_right));
     if (desktop) dispatch_pointer(desktop, x, y, buttons);
     // The wheel goes to what the pointer is over now that dispatch has seen it:
-    // the nearest scrolled object scrolls, or else the object itself is told.
+    // the nearest scrolled object scrolls, or else the object itself is told
+    // (first of all one that takes the wheel for itself).
     if (notches != 0 && desktop) {
         GuiObject* under = hovered_object(desktop);
-        if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
+        if (under && under->takes_wheel) under->on_event(under, msg_wheel, x, y, notches);
+        else if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
     }
     present();
     if (screen_pixels_sent() > 0) gui_want_pass_at(clock_ms());

@@ -84,6 +84,8 @@ extern Image* picture_start;         // "Start dropped files in Windows"
 // --- Model window: 3D editor toolbar (12 × 12) ----------------------------
 extern Image* picture_skin_editor;   // "Switch to skin editor"
 extern Image* picture_save;          // "Save" (both toolbars)
+extern Image* picture_model_properties; // "Model properties" (3D toolbar), and its window's icon
+extern Image* picture_save_as;       // "Save as..." (both toolbars), the name dialog's icon
 extern Image* picture_previous_frame;
 extern Image* picture_stop;
 extern Image* picture_play;
@@ -114,6 +116,11 @@ extern Image* picture_animation;
 extern Image* picture_animation_open;  // a selected animation
 extern Image* picture_animation_timed; // an animation with frame times
 extern Image* picture_frame;
+extern Image* picture_tree_rename;    // the buttons above the model tree
+extern Image* picture_tree_delete;
+extern Image* picture_tree_duplicate;
+extern Image* picture_tree_group;
+extern Image* picture_tree_ungroup;
 
 // --- 3D panes: the tool strip (12 × 12) and the corner tab ----------------
 extern Image* picture_corner_tab;    // 8 × 8, slides the strip in

@@ -52,11 +52,14 @@ void paint_chain(const TreeNode* node, int32_t x, int32_t y) {
             if (picture) blit_image(picture, x + tree_indent, y);
             if (node->text) {
                 // The selected node's text stands on the selection bar, as a
-                // list's selected row does.
+                // list's selected row does; a marked one on the highlight.
                 const int32_t text_x = x + tree_indent + picture_width + 1;
                 if (node->selected) {
                     draw_selection_bar(text_x - 1, y, text_x + text_width(node->text), y + fh - 1);
                     set_text_colour(0);
+                } else if (node->marked) {
+                    fill_rect(text_x - 1, y, text_x + text_width(node->text), y + fh - 1,
+                              gui_colour(gui_colour_highlight));
                 }
                 draw_text(node->text, text_x, y);
                 if (node->selected) set_text_colour(14);
@@ -230,4 +233,15 @@ void tree_select(TreeView* tree, TreeNode* node) {
     if (tree->selected && tree->selected != node) tree->selected->selected = 0;
     if (node) node->selected = 1;
     tree->selected = node;
+}
+
+int32_t tree_node_row(const TreeNode* node, int32_t* depth) {
+    int32_t row = 0;
+    *depth = 0;
+    for (const TreeNode* n = node; n->parent; n = n->parent) {
+        ++*depth;
+        row += 1;
+        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
+    }
+    return row;
 }

@@ -179,6 +179,9 @@ struct TriangleOrderEntry {
 constexpr uint8_t vertex_flag_highlighted = 1; // under the mouse or inside a selection rectangle
 constexpr uint8_t vertex_flag_selected = 2;
 
+// The header flag with which the game turns the model as it plays.
+constexpr int32_t model_flag_rotate_bit = 8;
+
 // Playback and view defaults after a load.
 constexpr int32_t model_frame_duration = 100;  // clock units per animation frame
 constexpr int32_t model_initial_pitch = -1024; // angles: 4096 per turn
@@ -236,6 +239,8 @@ struct Model {
     int32_t frame_start_time;
     uint8_t spinning;
     int32_t last_spin_time;
+    int32_t last_rotate_time;             // the game's "rotate" flag turns a playing model: its last step
+    int32_t rotate_remainder;             // the part of an angle unit still owed
     uint8_t playing;
     int32_t frame_duration;
 

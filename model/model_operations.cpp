@@ -95,17 +95,7 @@ Image* halved_skin(const Image* in) {
     return out;
 }
 
-Image* scaled_skin(const Image* in, int32_t width, int32_t height) {
-    Image* out = image_alloc(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
-            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
-        }
-    }
-    return out;
-}
+Image* scaled_skin(const Image* in, int32_t width, int32_t height) { return scale_skin_nearest(in, width, height); }
 
 // The new skins are made before any is released, so a refusal leaves the
 // model untouched.
@@ -386,4 +376,16 @@ void drag_vertices(Model* model, const Pane* pane, int32_t mx, int32_t my) {
         shown[v].z = moved(shown[v].z, dz);
     }
     model->needs_transform = 1;
+}
+
+Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height) {
+    Image* out = image_alloc(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
+            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
+        }
+    }
+    return out;
 }

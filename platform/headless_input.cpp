@@ -8,8 +8,9 @@
 //                       or a touchpad's tap does; they are handed over one
 //                       transition a pass, the passes following at once
 //                                                               ends the pass
-//   key C / key esc     type a character (or enter, space, tab, backspace,
-//                       and the keys home, left, right, delete);
+//   key C / key esc     type a character (or enter, space, tab, backspace),
+//                       or a key without one (delete, left, right, home,
+//                       end, f2);
 //                       with ctrl on (alt off) a letter comes as its
 //                       control code, Ctrl+Z as 2C1Ah          ends the pass
 //   shift|ctrl|alt on|off                                       immediate
@@ -124,9 +125,10 @@ uint16_t key_for_word(const char* word, const char* line) {
     static const struct {
         const char* name;
         uint16_t word;
-    } keys_without_characters[] = {{"home", key_home}, {"left", key_left}, {"right", key_right}, {"delete", key_delete}};
-    for (const auto& n : keys_without_characters)
-        if (!std::strcmp(word, n.name)) return n.word;
+    } keys_without_character[] = {{"delete", key_delete}, {"left", key_left}, {"right", key_right},
+                                  {"home", key_home},     {"end", key_end},   {"f2", key_f2}};
+    for (const auto& k : keys_without_character)
+        if (!std::strcmp(word, k.name)) return k.word;
     if (word[0] && !word[1]) {
         // Held Ctrl makes a letter its control code, as the keyboard does.
         const bool ctrl = (shift_state & 0x0C) == 0x04;

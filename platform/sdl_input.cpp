@@ -70,10 +70,12 @@ uint16_t word_for_key(const SDL_Keysym& key) {
     }
     if (sym == SDLK_BACKSPACE || sym == SDLK_TAB) return key_word_for_char(uint8_t(sym));
     switch (sym) {
-    case SDLK_HOME: return key_home;
+    case SDLK_DELETE: return key_delete;
     case SDLK_LEFT: return key_left;
     case SDLK_RIGHT: return key_right;
-    case SDLK_DELETE: return key_delete;
+    case SDLK_HOME: return key_home;
+    case SDLK_END: return key_end;
+    case SDLK_F2: return key_f2;
     default: return 0;
     }
 }

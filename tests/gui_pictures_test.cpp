@@ -41,7 +41,7 @@ const ExpectedSize expected_sizes[] = {
     {"file_model", 12, 12}, {"file_image", 12, 12}, {"file_text", 12, 12}, {"file_sound", 12, 12},
     {"file_lump", 12, 12}, {"file_wad", 12, 12}, {"file_generic", 12, 12},
     {"clipboard", 12, 12}, {"start", 12, 12},
-    {"skin_editor", 12, 12}, {"save", 12, 12}, {"previous_frame", 12, 12}, {"stop", 12, 12}, {"play", 12, 12},
+    {"skin_editor", 12, 12}, {"save", 12, 12}, {"save_as", 12, 12}, {"model_properties", 12, 12}, {"tree_rename", 12, 12}, {"tree_delete", 12, 12}, {"tree_duplicate", 12, 12}, {"tree_group", 12, 12}, {"tree_ungroup", 12, 12}, {"previous_frame", 12, 12}, {"stop", 12, 12}, {"play", 12, 12},
     {"next_frame", 12, 12}, {"spin", 12, 12}, {"animation_speed", 12, 12}, {"smoothing", 12, 12},
     {"reset_view", 12, 12}, {"one_pane", 12, 12}, {"four_panes", 12, 12}, {"armour_colour", 12, 12},
     {"trousers_colour", 12, 12}, {"take_piccy", 12, 12}, {"group", 12, 12}, {"ungroup", 12, 12},
