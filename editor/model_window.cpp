@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "devices/timer.h"
 #include "devices/video.h"
+#include "editor/model_exports.h"
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
 #include "editor/model_properties.h"
@@ -151,6 +152,9 @@ void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
 void save_action(Button* b);
 void save_as_action(Button* b) { model_window_save_as(window_of_button(b)); }
+void export_gltf_action(Button* b) { model_window_export_gltf(window_of_button(b)); }
+void export_skin_action(Button* b) { model_window_export_skin(window_of_button(b)); }
+void import_skin_action(Button* b) { model_window_import_skin(window_of_button(b)); }
 void properties_action(Button* b) { model_properties_open(window_of_button(b)); }
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
@@ -329,6 +333,7 @@ Toolbar* toolbar_3d_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save (Ctrl+S)"),
         toolbar_icon_entry(picture_save_as, save_as_action, "Save as... (Ctrl+Shift+S)"),
+        toolbar_icon_entry(picture_export_gltf, export_gltf_action, "Export glTF..."),
         toolbar_icon_entry(picture_model_properties, properties_action, "Model properties (Alt+Enter)"),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
@@ -367,6 +372,8 @@ Toolbar* toolbar_skin_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_save, save_action, "Save (Ctrl+S)"),
         toolbar_icon_entry(picture_save_as, save_as_action, "Save as... (Ctrl+Shift+S)"),
+        toolbar_icon_entry(picture_export_skin, export_skin_action, "Export skin..."),
+        toolbar_icon_entry(picture_import_skin, import_skin_action, "Import skin..."),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
@@ -487,28 +494,6 @@ int32_t picture_under_pointer(ModelWindow* w) {
     return shown >= entry.first_picture && shown < entry.first_picture + entry.picture_count ? shown : entry.first_picture;
 }
 
-// A picture dropped on a skin of the tree takes that picture's place,
-// matched to the palette as a new skin is and scaled (nearest texel) to the
-// skin size, which a notice then says.
-void replace_picture(ModelWindow* w, int32_t picture, Image* image) {
-    Model* m = w->model;
-    bool scaled = false;
-    const int32_t from_w = image->width, from_h = image->height;
-    history_begin(w->history, m, edit_kind_skins);
-    const bool done = skin_replace_picture(m, picture, image, &scaled);
-    history_end(w->history, m);
-    mem_free(image);
-    if (!done) return;
-    select_skin(m, picture);
-    w->skin_view->picture = m->shown_skin;
-    refill_tree(w);
-    if (scaled) {
-        char text[200];
-        std::snprintf(text, sizeof text, "The picture is %d x %d texels: it was scaled to the skin's %d x %d.",
-                      int(from_w), int(from_h), int(m->header.skin_width), int(m->header.skin_height));
-        notice_show(text);
-    }
-}
 
 void picture_drop_rule(GuiObject* receiver, int32_t message) {
     ModelWindow* w = window_of(receiver);
@@ -519,7 +504,7 @@ void picture_drop_rule(GuiObject* receiver, int32_t message) {
         if (picture >= 0) {
             Image* image = static_cast<Image*>(drag_state.payload);
             drag_state.payload = nullptr;
-            replace_picture(w, picture, image);
+            model_window_replace_picture(w, picture, image);
             return;
         }
     }
@@ -753,6 +738,29 @@ void model_window_destroy(GuiObject* obj) {
 }
 
 } // namespace
+
+// A picture dropped on a skin of the tree takes that picture's place,
+// matched to the palette as a new skin is and scaled (nearest texel) to the
+// skin size, which a notice then says.
+void model_window_replace_picture(ModelWindow* w, int32_t picture, Image* image) {
+    Model* m = w->model;
+    bool scaled = false;
+    const int32_t from_w = image->width, from_h = image->height;
+    history_begin(w->history, m, edit_kind_skins);
+    const bool done = skin_replace_picture(m, picture, image, &scaled);
+    history_end(w->history, m);
+    mem_free(image);
+    if (!done) return;
+    select_skin(m, picture);
+    w->skin_view->picture = m->shown_skin;
+    refill_tree(w);
+    if (scaled) {
+        char text[200];
+        std::snprintf(text, sizeof text, "The picture is %d x %d texels: it was scaled to the skin's %d x %d.",
+                      int(from_w), int(from_h), int(m->header.skin_width), int(m->header.skin_height));
+        notice_show(text);
+    }
+}
 
 ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     if (x2 == -1 && y2 == -1) {

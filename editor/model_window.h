@@ -7,6 +7,7 @@
 // into the window's history: Ctrl+Z takes the newest back, Ctrl+Y and
 // Ctrl+Shift+Z bring it back again.
 #pragma once
+#include "graphics/image.h"
 #include <cstdint>
 
 #include "gui/window.h"
@@ -67,6 +68,10 @@ bool model_window_save(ModelWindow* window);
 // Asks for a file name ("Save as..."), then saves the model there; the
 // window then belongs to that file.
 void model_window_save_as(ModelWindow* window);
+// Picture `picture` of the model becomes the image (owned from here),
+// matched to the palette and scaled (nearest texel) to the skin size, which
+// a notice then says; one undoable edit.
+void model_window_replace_picture(ModelWindow* window, int32_t picture, Image* image);
 // The tree's buttons, as their actions run them on the chosen run of frames
 // or skins: Rename opens the edit field in place (frames), the others edit
 // at once, each one undoable step. False when nothing was done.

@@ -23,6 +23,7 @@ struct NameDialog {
     NameDialogDone done;
     void* context;
     uint8_t asking; // the question before replacing a file is open
+    uint8_t reading; // the name is of a file to read: it must be there
     Window* came_from; // the window active when the dialog opened
 };
 
@@ -69,6 +70,15 @@ void replace_choice(int32_t choice, void* context) {
 void confirm(NameDialog* d) {
     if (d->asking) return;
     const std::string path = joined(d);
+    if (d->reading) {
+        uint8_t attributes = 0;
+        if (!dosfs_get_attributes(path.c_str(), &attributes) || (attributes & attribute_folder)) {
+            notice_show_failure(path.c_str(), "no file of that name is there");
+            return;
+        }
+        deliver(d, path);
+        return;
+    }
     if (const char* refusal = name_dialog_refusal(path.c_str())) {
         notice_show_failure(path.c_str(), refusal);
         return;
@@ -162,10 +172,13 @@ void name_dialog_split(const char* path, char* folder, char* name, int32_t capac
     std::snprintf(name, size_t(capacity), "%s", cut ? cut + 1 : path);
 }
 
-Window* name_dialog_open(const char* title, const char* folder, const char* name, NameDialogDone done,
-                         void* context) {
+namespace {
+
+Window* open_dialog(const char* title, const char* folder, const char* name, NameDialogDone done, void* context,
+                    bool reading) {
     NameDialog* d = static_cast<NameDialog*>(mem_alloc(sizeof(NameDialog)));
     std::memset(static_cast<void*>(d), 0, sizeof *d);
+    d->reading = reading;
     d->came_from = active_window;
     int32_t w = screen_width - 40 < 420 ? screen_width - 40 : 420;
     const int32_t h = 4 + title_bar_height + 84;
@@ -212,6 +225,18 @@ Window* name_dialog_open(const char* title, const char* folder, const char* name
     refresh_object(base);
     edit_field_activate(d->name);
     return &d->window;
+}
+
+} // namespace
+
+Window* name_dialog_open(const char* title, const char* folder, const char* name, NameDialogDone done,
+                         void* context) {
+    return open_dialog(title, folder, name, done, context, false);
+}
+
+Window* name_dialog_open_existing(const char* title, const char* folder, const char* name, NameDialogDone done,
+                                  void* context) {
+    return open_dialog(title, folder, name, done, context, true);
 }
 
 void name_dialog_forget(void* context) {

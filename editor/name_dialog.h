@@ -1,7 +1,7 @@
 // The name dialog: a small window that asks where a file goes, with the
 // folder and the file name in two edit fields above OK and Cancel. It is
 // the one dialog for every "save under a name" of the program (Save as,
-// exports). Before it tells its owner the name, it refuses a name inside
+// exports), and for the name of a file to import. Before it tells its owner the name, it refuses a name inside
 // an archive (or under anything that is not a folder) and an empty name,
 // each with a notice, and asks before a file that is there is replaced.
 #pragma once
@@ -19,6 +19,10 @@ using NameDialogDone = bool (*)(const char* path, void* context);
 // Cancel, Tab goes to the other field). Linked to the desktop and drawn.
 Window* name_dialog_open(const char* title, const char* folder, const char* name, NameDialogDone done,
                          void* context);
+// The same for a file to be read (an import): the name must be that of a
+// file that is there (a notice says so otherwise), and nothing is asked.
+Window* name_dialog_open_existing(const char* title, const char* folder, const char* name, NameDialogDone done,
+                                  void* context);
 // Closes every open dialog whose owner is `context`, without telling it
 // (the owner is going away).
 void name_dialog_forget(void* context);

@@ -21,7 +21,7 @@ namespace {
 // facing backwards takes its s from the back (right) half of the skin.
 void corner(const Model* model, const Triangle& tri, int corner_index, int32_t* s, int32_t* t) {
     const SkinVertex& v = model->skin_vertices[tri.vertices[corner_index]];
-    *s = v.s + (v.on_seam && !tri.faces_front ? model->header.skin_width / 2 : 0);
+    *s = int32_t(corner_skin_s(tri, v.s, v.on_seam, model->header.skin_width));
     *t = v.t;
 }
 

@@ -157,3 +157,10 @@ bool picture_file_exists(const char* path) {
     struct stat st;
     return path && dosfs_host_path(path, host, sizeof host) && lstat(host, &st) == 0;
 }
+
+bool picture_file_save(PictureFile* file, const char* path, const void* data, uint32_t count) {
+    if (picture_file_begin(file, path) && picture_file_write(file, data, count) && picture_file_finish(file))
+        return true;
+    picture_file_abandon(file);
+    return false;
+}

@@ -1,4 +1,6 @@
-// The output file of a picture writer (GIF, BMP).
+// The output file of a picture writer (GIF, BMP, PNG), and of the other
+// files TARN makes for other programs (exported models and their
+// materials).
 //
 // A picture replaces its file through a temporary file beside it, renamed
 // over the target only once every byte is on the disk, so a full disk, a
@@ -39,6 +41,9 @@ bool picture_file_write(PictureFile* file, const void* data, uint32_t count);
 // temporary file is removed, the old target is left as it was, and the
 // result is false with the reason in `failure`.
 bool picture_file_finish(PictureFile* file);
+// The whole file at once: begin, write and finish. False, with the reason
+// in `failure` and the old target untouched, when any step fails.
+bool picture_file_save(PictureFile* file, const char* path, const void* data, uint32_t count);
 // Gives up: the temporary file is removed, the target stays as it was.
 // Harmless on a file that is not open.
 void picture_file_abandon(PictureFile* file);

@@ -71,6 +71,14 @@ struct Triangle {
 };
 static_assert(sizeof(Triangle) == 16, "Triangle is the file layout");
 
+// A triangle facing backwards samples the back of the model, kept in the
+// right half of the skin: its on-seam corners take their skin column half
+// a skin width further right. Every user of skin coordinates (the
+// renderer, the skin editor, the exporters) splits the seam by this rule.
+inline int64_t corner_skin_s(const Triangle& triangle, int32_t s, int32_t on_seam, int32_t skin_width) {
+    return on_seam && triangle.faces_front == 0 ? int64_t(s) + skin_width / 2 : int64_t(s);
+}
+
 // Per frame: the bounding box (16.16) and the name as stored in the file
 // (16 bytes, NUL-padded, not necessarily NUL-terminated).
 constexpr int32_t frame_name_length = 16;

@@ -95,7 +95,6 @@ Image* halved_skin(const Image* in) {
     return out;
 }
 
-Image* scaled_skin(const Image* in, int32_t width, int32_t height) { return scale_skin_nearest(in, width, height); }
 
 // The new skins are made before any is released, so a refusal leaves the
 // model untouched.
@@ -165,7 +164,7 @@ void add_skin(Model* model, Image* image) {
     if (!image) return;
     const int32_t w = model->header.skin_width, h = model->header.skin_height;
     if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && (image->width != w || image->height != h)) {
-        Image* fitted = image->width && image->height ? scaled_skin(image, w, h) : nullptr;
+        Image* fitted = image->width && image->height ? scale_skin_nearest(image, w, h) : nullptr;
         mem_free(image);
         if (!fitted) return;
         image = fitted;

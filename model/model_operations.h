@@ -44,7 +44,8 @@ void change_bottom_colour(Model* model);
 void add_skin(Model* model, Image* image);
 
 // A new picture of width × height taking each texel from the nearest one of
-// `in` (no mixing, so the palette colours stay).
+// `in` (no mixing, so the palette colours stay): what add_skin does to a
+// picture of another size.
 Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height);
 
 // The inverse of add_skin: the last skin leaves the model and is returned

@@ -23,6 +23,7 @@
 #include "support/gui_session.h"
 #include "support/model_window_session.h"
 #include "support/mdl_builder.h"
+#include "support/model_window_session.h"
 #include "support/pak_builder.h"
 
 namespace {
@@ -35,41 +36,13 @@ protected:
     }
 };
 
-// Script lines that type the text into the active field.
-std::string typed(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == ' ' ? std::string("key space\n") : "key " + std::string(1, c) + "\n";
-    return out;
-}
-// Empties the active field: End, then Backspace over every byte.
-std::string emptied() {
-    std::string out = "key end\n";
-    for (int i = 0; i < 80; ++i) out += "key backspace\n";
-    return out;
-}
-
 const std::string ctrl_shift_s = "ctrl on\nshift on\nkey s\nshift off\nctrl off\n";
 
-Window* dialog() {
-    const std::vector<Window*> found = windows_titled("Save as");
-    return found.empty() ? nullptr : found[0];
-}
+Window* dialog() { return dialog_titled("Save as"); }
 
 std::string caption(const ModelWindow* w) { return w->window.title_label->text; }
 
-EditField* field(const char* which) {
-    Window* d = dialog();
-    if (!d) return nullptr;
-    // The folder field comes first among the dialog's children, then the name.
-    int32_t n = 0;
-    for (GuiObject* c = d->base.first_child; c; c = c->next_sibling)
-        if (c->paint && c->on_event != object_ignore_event && c->border == 1 && c != d->title_bar) {
-            if ((n == 0 && std::string(which) == "folder") || (n == 1 && std::string(which) == "name"))
-                return reinterpret_cast<EditField*>(c);
-            ++n;
-        }
-    return nullptr;
-}
+EditField* field(const char* which) { return name_dialog_field("Save as", std::string(which) == "folder" ? 0 : 1); }
 
 TEST_F(SaveAsTest, TheDialogStartsAtTheModelsFileAndEveryKeyGoesToItsField) {
     GuiSession session(0, true);

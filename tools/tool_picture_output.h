@@ -1,16 +1,9 @@
 // The pictures tarn-tool writes, in the format the output's extension
-// names (any letter case):
-//   .bmp  8-bit, the palette as its colour table
-//   .png  8-bit with the palette (6-bit values × 4), index 255 transparent
-//   .gif  one frame, as the screenshot key writes it (255 transparent)
-//   .pcx  8-bit run-length, with the palette
-// Every one goes through a temporary file beside the target.
+// names (graphics/picture_write_named.h): .bmp, .png, .gif or .pcx, each through a
+// temporary file beside the target.
 #pragma once
 #include "graphics/image.h"
-
-enum class PictureFormat { unknown, bmp, png, gif, pcx };
-
-PictureFormat picture_format_of(const char* path);
+#include "graphics/picture_write_named.h"
 
 // The line for a name whose extension is none of the above; the caller
 // checks before any work is done:
