@@ -25,6 +25,10 @@ struct PaneStrip {
 constexpr int32_t pane_strip_height = 20;
 constexpr int32_t pane_strip_hide_ms = 1500;
 constexpr int32_t pane_corner_tab_size = 8;
+// How long a left press on the model waits before it paints, unless the
+// pointer moves first: a right press within it makes the gesture the
+// both-button zoom (no one presses both buttons in the same instant).
+constexpr uint32_t pane_stroke_hold_ms = 120;
 
 // The strip's buttons, in the order of its toolbar.
 enum : int32_t {

@@ -19,6 +19,8 @@
 uint8_t lfn_available = 0;
 VirtualHandleSlot* vhandle_table = nullptr;
 
+bool vf_slash_after_archive = false;
+
 namespace {
 
 // Every path made here for DOS is limited to 255 characters.
@@ -37,14 +39,20 @@ VirtualHandleSlot* slot_of(FileHandle handle) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-// "name.pak\entry": the archive path ends with ".pak", and only a backslash
-// separates the entry from it.
+// "name.pak\entry": the archive path ends with ".pak", and a backslash
+// separates the entry from it (a slash too, when the caller allows it).
+char* archive_split(char* lower) {
+    for (char* p = std::strstr(lower, ".pak"); p; p = std::strstr(p + 1, ".pak"))
+        if (p[4] == '\\' || (p[4] == '/' && vf_slash_after_archive)) return p;
+    return nullptr;
+}
+
 bool open_through_named_archive(const char* name, FileHandle* handle) {
     char lower[vf_path_max + 1];
     const size_t length = strnlen(name, vf_path_max + 1);
     if (length > size_t(vf_path_max)) return false;
     for (size_t i = 0; i <= length; ++i) lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
-    char* split = std::strstr(lower, ".pak\\");
+    char* split = archive_split(lower);
     if (!split) return false;
     split[4] = 0;
     const char* entry_name = split + 5;

@@ -71,6 +71,12 @@ struct Pane {
     GuiObject* strip;                    // the sliding tool strip
     uint8_t painting;                    // a paint stroke is in progress
     uint8_t picking;                     // ... with Alt held: colours are picked, not painted
+    // A left press on the model holds its first texel until the hold time
+    // has passed or the pointer moves; a right press in that time makes the
+    // gesture the both-button zoom instead, and nothing is painted.
+    uint8_t stroke_held;
+    int32_t held_s, held_t, held_triangle;
+    uint32_t held_until;                 // clock time at which the held texel is painted
     // Set by the window that holds the pane: the rule that takes pictures
     // dropped on its objects, and where it notes the object that accepted
     // the picture being dragged. Both may be null.

@@ -31,6 +31,10 @@ public:
     // until they run out; the ESC of a finished script is not given.
     // Modifiers start released.
     void run(const std::string& script);
+    // Plays them through the program's own main-loop step (the S key's
+    // screenshot and the end's questions included), stopping where the
+    // script ends; the modifiers start released.
+    void play_keys(const std::string& script);
     // Runs passes without input and without moving the clock.
     void passes(int count);
 
@@ -44,6 +48,8 @@ public:
     void save(const std::string& path) const;
 
 private:
+    // The script, after lines that release every modifier, as the input.
+    void load_with_modifiers_released(const std::string& script);
     void step();
 
     ScratchDir dir_;
