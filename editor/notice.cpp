@@ -127,9 +127,18 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
 } // namespace
 
+namespace {
+
+// A plain notice is known by its own destroy routine.
+void plain_notice_destroy(GuiObject* obj) { window_destroy(obj); }
+
+} // namespace
+
 Window* notice_show(const char* text) {
     const char* const ok[] = {"OK"};
-    return build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
+    Window* window = build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
+    window->base.on_destroy = plain_notice_destroy;
+    return window;
 }
 
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
@@ -301,8 +310,15 @@ Window* notice_question() {
 
 bool notice_key(uint16_t key) {
     Window* question = notice_question();
-    if (!question) return false;
     const uint8_t c = uint8_t(key);
+    // Enter is the OK of a plain notice in front, before an edit field of
+    // the window behind it (a Save as dialog) can take it and answer again.
+    if (!question && c == '\r' && active_window && active_window->base.on_destroy == plain_notice_destroy &&
+        !active_window->base.destroy_pending && !active_window->base.hidden) {
+        window_close_request(active_window);
+        return true;
+    }
+    if (!question) return false;
     if (c != 0x1B && c != '\r') return true;
     GuiObject* button = question->base.first_child;
     while (button && button->next_sibling) button = button->next_sibling;
