@@ -287,8 +287,8 @@ struct FrameCapacity {
 
 // A frame group becomes a FrameGroup record (its intervals kept) over count
 // consecutive single frames; the header's num_frames grows by count - 1 so
-// that it always counts single frames. The group's own bounding box is made
-// afresh from its frames when the model is written.
+// that it always counts single frames. The group's own bounding box is kept
+// as read; the writer decides whether it still holds.
 bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpacking,
                       FrameCapacity* capacity, int32_t* next_frame, uint8_t* scratch) {
     MdlHeader& header = model->header;
@@ -319,6 +319,10 @@ bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpackin
     group.first_frame = *next_frame;
     group.frame_count = count;
     group.intervals = mem_new_array<GroupInterval>(uint32_t(count));
+    for (int a = 0; a < 3; ++a) {
+        group.bbox_min[a] = unpack(unpacking, a, group_bounds[a]);
+        group.bbox_max[a] = unpack(unpacking, a, group_bounds[packed_vertex_bytes + a]);
+    }
     if (!take_intervals(reader, group.intervals, count)) return false;
     for (int32_t k = 0; k < count; ++k) {
         if (!read_single_frame(model, reader, unpacking, (*next_frame)++, scratch)) return false;

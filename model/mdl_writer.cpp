@@ -1,7 +1,8 @@
 // MDL writer. Frame groups and skin groups go back as the groups they were,
 // with their intervals as read; everything else is written as single
 // entries. The model keeps its 16.16 positions; packing them into bytes
-// needs one origin and step per axis, chosen so that the extremes of all
+// needs one origin and step per axis: the file's own while every
+// coordinate still lies on it, else chosen so that the extremes of all
 // frames fit in 0..255. The whole file is composed in memory and then
 // handed to the safe-write path, so a failure never leaves a half file in
 // place of the old one.
@@ -20,11 +21,6 @@ namespace {
 // isqrt64's Newton start only covers sums up to this value.
 constexpr uint64_t isqrt64_limit = 71776114799804414ull;
 constexpr uint64_t max_file_bytes = 0x7FFFFFFF;
-
-struct Packing {
-    fixed16 origin[3];
-    int64_t step[3]; // 16.16, at least 1
-};
 
 struct ByteWriter {
     uint8_t* at;
@@ -139,66 +135,199 @@ uint64_t file_bytes(const Model* model) {
     return total;
 }
 
-// Bounds of every frame (kept in frame_infos), their overall extremes, and
-// from those the packing and the header's three recomputed fields.
+// The packing a save writes with. on_file_grid: every coordinate lies on
+// the grid the header names (scale, scale_origin as read), which is then
+// kept bit for bit, so untouched vertices get their bytes back. Otherwise
+// origin and step are chosen afresh from the extremes of all frames.
+struct Packing {
+    uint8_t on_file_grid;
+    fixed16 scale[3];  // the header's grid, as the loader unpacks it
+    fixed16 origin[3];
+    int64_t step[3];   // a fresh packing's step, 16.16, at least 1
+};
+
+// The byte a reader unpacks to q on the grid (q = origin + byte × scale in
+// 32-bit 16.16, wrapping, as the loader unpacks), or false when no byte in
+// 0..255 gives q exactly. A scale of 0 names no grid: every byte unpacks to
+// the origin and the byte read cannot be told apart.
+bool grid_byte(fixed16 scale, fixed16 origin, fixed16 q, uint8_t* byte) {
+    const uint32_t s = uint32_t(scale);
+    if (s == 0) return false;
+    // byte × |scale| must equal the distance from the origin, taken in the
+    // direction of the scale.
+    const uint32_t size = scale < 0 ? 0u - s : s;
+    const uint32_t distance = scale < 0 ? uint32_t(origin) - uint32_t(q) : uint32_t(q) - uint32_t(origin);
+    if (distance % size == 0 && distance / size <= 255) {
+        *byte = uint8_t(distance / size);
+        return true;
+    }
+    // Only a step of 256 units or more can wrap around to q: try each byte.
+    if (uint64_t(size) * 255 <= UINT32_MAX) return false;
+    for (uint32_t b = 0; b < 256; ++b) {
+        if (b * s + uint32_t(origin) == uint32_t(q)) {
+            *byte = uint8_t(b);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool on_grid(const Packing& packing, int axis, fixed16 q) {
+    uint8_t byte;
+    return grid_byte(packing.scale[axis], packing.origin[axis], q, &byte);
+}
+
+// Whether every coordinate of every frame lies on the header's grid.
+bool model_on_file_grid(const Model* model, Packing* packing) {
+    const MdlHeader& header = model->header;
+    for (int a = 0; a < 3; ++a) {
+        packing->scale[a] = fixed_from_single(header.scale[a]);
+        packing->origin[a] = fixed_from_single(header.scale_origin[a]);
+        if (packing->scale[a] == 0) return false;
+    }
+    for (int32_t f = 0; f < header.num_frames; ++f) {
+        const ModelVertex* v = model->frames[f];
+        for (int32_t i = 0; i < header.num_verts; ++i) {
+            if (!on_grid(*packing, 0, v[i].x) || !on_grid(*packing, 1, v[i].y) || !on_grid(*packing, 2, v[i].z))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A box kept as read while it holds low..high and lies on the grid;
+// otherwise it becomes low..high.
+void keep_or_fit_box(const Packing& packing, fixed16 box_min[3], fixed16 box_max[3], const fixed16 low[3],
+                     const fixed16 high[3]) {
+    bool holds = packing.on_file_grid != 0;
+    for (int a = 0; a < 3 && holds; ++a) {
+        holds = box_min[a] <= low[a] && box_max[a] >= high[a] && on_grid(packing, a, box_min[a]) &&
+                on_grid(packing, a, box_max[a]);
+    }
+    if (holds) return;
+    for (int a = 0; a < 3; ++a) {
+        box_min[a] = low[a];
+        box_max[a] = high[a];
+    }
+}
+
+// Whether the IEEE single `bits` is at least sqrt(square_sum) / 65536 (a
+// 16.16 square), decided exactly: value = mantissa × 2^(exponent - 150),
+// so in 16.16 units it is mantissa × 2^shift with shift = exponent - 134.
+bool single_reaches(uint32_t bits, uint64_t square_sum) {
+    const uint32_t exponent = (bits >> 23) & 0xFF;
+    const uint64_t fraction = bits & 0x7FFFFF;
+    if (exponent == 0xFF) return fraction == 0 && (bits >> 31) == 0; // +infinity bounds all, NaN nothing
+    if (square_sum == 0) return (bits >> 31) == 0 || (bits & 0x7FFFFFFF) == 0;
+    if (bits >> 31) return false;
+    const uint64_t mantissa = exponent == 0 ? fraction : fraction | 0x800000;
+    const int32_t shift = exponent == 0 ? 1 - 134 : int32_t(exponent) - 134;
+    if (shift >= 0) {
+        // A whole number of 16.16 units: compare with the root rounded up.
+        if (shift >= 10) return true; // at least 2^33 > sqrt(2^64)
+        const uint64_t value = mantissa << shift;
+        const uint64_t root = square_sum <= isqrt64_limit ? isqrt64(square_sum) : wide_isqrt(square_sum);
+        uint64_t floor_root = root;
+        while (floor_root * floor_root > square_sum) --floor_root; // isqrt64 may give one more
+        const uint64_t ceiling_root = floor_root * floor_root == square_sum ? floor_root : floor_root + 1;
+        return value >= ceiling_root;
+    }
+    // mantissa² × 2^(2 shift) >= square_sum, with square_sum a whole number.
+    const uint32_t down = uint32_t(-2 * shift);
+    if (down >= 64) return false;
+    return ((mantissa * mantissa) >> down) >= square_sum;
+}
+
+// Bounds of every frame (kept in frame_infos), the frame groups' boxes, their
+// overall extremes, and from those the packing and the header's scale,
+// scale_origin and bounding radius. A model whose coordinates all lie on the
+// header's grid keeps that grid, and keeps the radius and every stored box
+// that still holds, so saving what was read and not changed gives its bytes
+// back.
 Packing refresh_bounds(Model* model) {
     MdlHeader& header = model->header;
+    Packing packing{};
+    packing.on_file_grid = model_on_file_grid(model, &packing) ? 1 : 0;
+
     fixed16 overall_min[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
     fixed16 overall_max[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     for (int32_t f = 0; f < header.num_frames; ++f) {
-        FrameInfo& info = model->frame_infos[f];
-        for (int a = 0; a < 3; ++a) {
-            info.bbox_min[a] = INT32_MAX;
-            info.bbox_max[a] = INT32_MIN;
-        }
+        fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+        fixed16 high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
         const ModelVertex* v = model->frames[f];
         for (int32_t i = 0; i < header.num_verts; ++i) {
             const fixed16 position[3] = {v[i].x, v[i].y, v[i].z};
             for (int a = 0; a < 3; ++a) {
-                if (position[a] < info.bbox_min[a]) info.bbox_min[a] = position[a];
-                if (position[a] > info.bbox_max[a]) info.bbox_max[a] = position[a];
+                if (position[a] < low[a]) low[a] = position[a];
+                if (position[a] > high[a]) high[a] = position[a];
             }
         }
         for (int a = 0; a < 3; ++a) {
-            if (info.bbox_min[a] < overall_min[a]) overall_min[a] = info.bbox_min[a];
-            if (info.bbox_max[a] > overall_max[a]) overall_max[a] = info.bbox_max[a];
+            if (low[a] < overall_min[a]) overall_min[a] = low[a];
+            if (high[a] > overall_max[a]) overall_max[a] = high[a];
         }
+        FrameInfo& info = model->frame_infos[f];
+        keep_or_fit_box(packing, info.bbox_min, info.bbox_max, low, high);
+    }
+    // A group's box goes around its frames' boxes.
+    for (int32_t g = 0; g < model->frame_group_count; ++g) {
+        FrameGroup& group = model->frame_groups[g];
+        fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+        fixed16 high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+        for (int32_t k = 0; k < group.frame_count; ++k) {
+            const FrameInfo& info = model->frame_infos[group.first_frame + k];
+            for (int a = 0; a < 3; ++a) {
+                if (info.bbox_min[a] < low[a]) low[a] = info.bbox_min[a];
+                if (info.bbox_max[a] > high[a]) high[a] = info.bbox_max[a];
+            }
+        }
+        keep_or_fit_box(packing, group.bbox_min, group.bbox_max, low, high);
     }
 
-    Packing packing;
     uint64_t square_sum = 0;
     for (int a = 0; a < 3; ++a) {
-        // The range divided by 255, rounded up, so the largest coordinate
-        // packs to at most 255; a flat axis still gets a step so that
-        // packing never divides by zero.
-        const uint64_t range = uint64_t(int64_t(overall_max[a]) - int64_t(overall_min[a]));
-        int64_t step = int64_t((range + 254) / 255);
-        if (step == 0) step = 1;
-        packing.origin[a] = overall_min[a];
-        packing.step[a] = step;
-        header.scale_origin[a] = single_from_fixed(overall_min[a]);
-        header.scale[a] = single_from_fixed(fixed16(step));
-
-        // The radius bounds the box as a reader unpacks it: the top packs to
-        // the step at or above it. Measuring the unpacked box also keeps
-        // the radius, like the packing, the same from one save to the next.
-        const int64_t top = int64_t(overall_min[a]) + int64_t((range + uint64_t(step) - 1) / uint64_t(step)) * step;
+        int64_t top = overall_max[a];
+        if (!packing.on_file_grid) {
+            // The range divided by 255, rounded up, so the largest
+            // coordinate packs to at most 255; a flat axis still gets a step
+            // so that packing never divides by zero.
+            const uint64_t range = uint64_t(int64_t(overall_max[a]) - int64_t(overall_min[a]));
+            int64_t step = int64_t((range + 254) / 255);
+            if (step == 0) step = 1;
+            packing.origin[a] = overall_min[a];
+            packing.step[a] = step;
+            header.scale_origin[a] = single_from_fixed(overall_min[a]);
+            header.scale[a] = single_from_fixed(fixed16(step));
+            // The top packs to the step at or above it.
+            top = int64_t(overall_min[a]) + int64_t((range + uint64_t(step) - 1) / uint64_t(step)) * step;
+        }
+        // The radius bounds the box as a reader unpacks it. Measuring the
+        // unpacked box also keeps the radius, like the packing, the same
+        // from one save to the next.
         const uint64_t low = magnitude(overall_min[a]);
         const uint64_t high = magnitude(top);
         const uint64_t reach = low > high ? low : high;
         square_sum += reach * reach;
     }
-    // The farthest corner of the box around the origin.
-    const uint64_t radius = square_sum <= isqrt64_limit ? isqrt64(square_sum) : wide_isqrt(square_sum);
-    header.bounding_radius = single_from_unsigned_fixed(radius);
+    // The radius as read while it still reaches the farthest corner of the
+    // box around the origin; otherwise that corner's distance.
+    if (!packing.on_file_grid || !single_reaches(header.bounding_radius, square_sum)) {
+        const uint64_t radius = square_sum <= isqrt64_limit ? isqrt64(square_sum) : wide_isqrt(square_sum);
+        header.bounding_radius = single_from_unsigned_fixed(radius);
+    }
     return packing;
 }
 
-// A coordinate packs to the first step at or above it. Rounding up keeps a
-// saved model still: the largest coordinate of the file read back spans a
-// range that gives the same step again, so saving an unchanged model writes
-// the same bytes every time instead of creeping downwards by a step a save.
+// On the file's grid a coordinate packs to its own byte. With a fresh
+// packing it packs to the first step at or above it: rounding up keeps a
+// saved model still, since the largest coordinate of the file read back
+// spans a range that gives the same step again.
 uint8_t pack(const Packing& packing, int axis, fixed16 q) {
+    if (packing.on_file_grid) {
+        uint8_t byte = 0;
+        grid_byte(packing.scale[axis], packing.origin[axis], q, &byte); // every box and vertex lies on it
+        return byte;
+    }
     const int64_t offset = int64_t(q) - int64_t(packing.origin[axis]);
     const int64_t p = (offset + packing.step[axis] - 1) / packing.step[axis];
     // The origin is the minimum and the step covers the range in 255 steps,
@@ -291,26 +420,17 @@ void put_frame(ByteWriter* out, const Model* model, const Packing& packing, int3
 }
 
 // Single frames with type word 0; a frame group with type word 1, its
-// count, the box around its frames' boxes, its intervals as read, then its
-// frames.
+// count, its box (refresh_bounds keeps the one read or fits it around its
+// frames' boxes), its intervals as read, then its frames.
 void put_frames(ByteWriter* out, const Model* model, const Packing& packing) {
     int32_t g = 0;
     for (int32_t f = 0; f < model->header.num_frames;) {
         if (g < model->frame_group_count && model->frame_groups[g].first_frame == f) {
             const FrameGroup& group = model->frame_groups[g++];
-            fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
-            fixed16 high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
-            for (int32_t k = 0; k < group.frame_count; ++k) {
-                const FrameInfo& info = model->frame_infos[f + k];
-                for (int a = 0; a < 3; ++a) {
-                    if (info.bbox_min[a] < low[a]) low[a] = info.bbox_min[a];
-                    if (info.bbox_max[a] > high[a]) high[a] = info.bbox_max[a];
-                }
-            }
             put32(out, 1);
             put32(out, uint32_t(group.frame_count));
-            put_packed(out, packing, low, 0);
-            put_packed(out, packing, high, 0);
+            put_packed(out, packing, group.bbox_min, 0);
+            put_packed(out, packing, group.bbox_max, 0);
             put_intervals(out, group.intervals, group.frame_count);
             for (int32_t k = 0; k < group.frame_count; ++k) put_frame(out, model, packing, f + k);
             f += group.frame_count;

@@ -1,5 +1,6 @@
-// Writing a Model back as an MDL version 6 file: fresh bounds, packing
-// origin and scale, bounding radius and normal indices; frame groups and
+// Writing a Model back as an MDL version 6 file: the file's packing, bounding
+// radius and boxes while the vertices still fit them (an untouched model
+// gives its bytes back), else fresh ones; normal indices; frame groups and
 // skin groups as groups, every other skin and frame as a single entry.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,8 @@
 // temporary file beside it, which replaces the old file only when every
 // byte was written. False when the file could not be written; the old file
 // is then untouched. Refreshes the header's scale, scale_origin and
-// bounding_radius and every frame's bounding box in the model.
+// bounding_radius and every frame's and frame group's bounding box in the
+// model; each keeps its value while it still holds (see mdl_writer.cpp).
 bool save_mdl(const char* name, Model* model);
 
 // The MDL bytes of the model in a new heap block (the caller frees it);

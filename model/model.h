@@ -80,7 +80,9 @@ inline int64_t corner_skin_s(const Triangle& triangle, int32_t s, int32_t on_sea
 }
 
 // Per frame: the bounding box (16.16) and the name as stored in the file
-// (16 bytes, NUL-padded, not necessarily NUL-terminated).
+// (16 bytes, NUL-padded, not necessarily NUL-terminated). The box is the
+// file's as read; saving keeps it while it still holds the frame's vertices
+// and lies on the file's packing grid, and otherwise makes it tight.
 constexpr int32_t frame_name_length = 16;
 struct FrameInfo {
     fixed16 bbox_min[3];
@@ -138,6 +140,12 @@ struct FrameGroup {
     int32_t first_frame;
     int32_t frame_count;          // at least 1
     GroupInterval* intervals;     // owned: frame_count
+    // The group's bounding box (16.16) as read, so that saving can write
+    // back the file's own box while it still holds the group's frames;
+    // otherwise (a group made in memory leaves it 0) the box around the
+    // frames' boxes is written and kept here.
+    fixed16 bbox_min[3];
+    fixed16 bbox_max[3];
 };
 
 struct SkinEntry {

@@ -1,5 +1,6 @@
 // Real models: every corpus model loads, survives a save and a second load
-// within one packing step, and shows the facts documented for the corpus.
+// within one packing step, saved unchanged gives its file back, and shows
+// the facts documented for the corpus.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +214,43 @@ TEST(Corpus, ASavedModelSavesToTheSameBytesEveryTime) {
         ASSERT_TRUE(again == first) << "the second save differs from the first";
         ASSERT_TRUE(mem_all_released());
     }
+}
+
+// What TARN reads and does not change, it writes back: every corpus model
+// saved unchanged gives the file's bytes again, its packing, bounding
+// radius and boxes included. Only what lies after the last frame is not
+// kept (flame.mdl and flame2.mdl carry such trailing data), so the file is
+// compared up to the written length, which must be where its frames end.
+TEST(Corpus, AModelSavedUnchangedGivesTheFileBack) {
+    TARN_NEEDS_CORPUS();
+    const std::vector<std::string> trailing = {"flame.mdl", "flame2.mdl"};
+    int32_t identical = 0;
+    for (const std::string& path : corpus_files()) {
+        SCOPED_TRACE(path);
+        const std::string bytes = read_file(path);
+        const char* failure = nullptr;
+        Model* model = load_mdl(path.c_str(), &failure);
+        ASSERT_NE(model, nullptr) << failure;
+        uint8_t* data;
+        uint32_t size;
+        ASSERT_TRUE(mdl_encode(model, &data, &size));
+        const std::string written(reinterpret_cast<const char*>(data), size);
+        mem_free(data);
+        destroy_model(model);
+
+        const std::string name = std::filesystem::path(path).filename().string();
+        const bool has_trailing = std::find(trailing.begin(), trailing.end(), name) != trailing.end();
+        EXPECT_EQ(written.size(), scan(bytes).end_of_frames);
+        EXPECT_EQ(written.size() < bytes.size(), has_trailing);
+        ASSERT_LE(written.size(), bytes.size());
+        size_t first_difference = 0;
+        while (first_difference < written.size() && written[first_difference] == bytes[first_difference])
+            ++first_difference;
+        EXPECT_EQ(first_difference, written.size()) << "the first byte that differs";
+        if (first_difference == written.size()) ++identical;
+        ASSERT_TRUE(mem_all_released());
+    }
+    EXPECT_EQ(identical, 79);
 }
 
 TEST(Corpus, DocumentedFactsHold) {

@@ -70,6 +70,7 @@ TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftyFive) {
                                                                  uint8_t(i * f * 9), uint8_t(i + f)};
     Model* model = load_builder(b);
     ASSERT_NE(model, nullptr);
+    model->frames[1][2].y += 1; // off the file's grid: the packing is chosen afresh
 
     fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
     for (int32_t f = 0; f < 3; ++f)
@@ -281,21 +282,43 @@ TEST_F(WriterTest, GivesAFlatAxisAStepAndKeepsItsCoordinate) {
     destroy_model(model);
 }
 
+// The radius reaches the farthest corner of the box as a reader unpacks it:
+// on a fresh packing the top rounds up to a step; on the file's grid the
+// radius read stays while it still reaches that corner.
 TEST_F(WriterTest, BoundingRadiusIsTheFarthestBoxCorner) {
-    MdlBuilder b = small_model();
-    b.scale_origin[0] = -3.0f;
-    b.frames[0].frames[0].vertices = {{0, 0, 0, 0}, {4, 4, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
-    Model* model = load_builder(b); // x in -3 .. 1, y in 0 .. 4, z 0: corner (3, 4, 0)
-    ASSERT_NE(model, nullptr);
-    std::string file;
-    Model* again = round_trip(model, &file);
-    ASSERT_NE(again, nullptr);
     // y's top unpacks at 255 steps of 1029/65536: 4.00383 units.
     const double top_y = 255.0 * 1029 / 65536;
-    EXPECT_NEAR(single_at(file, 32), std::sqrt(9.0 + top_y * top_y), 2.0 / 65536);
-    EXPECT_EQ(+model->header.bounding_radius, le32_at(file, 32));
-    destroy_model(again);
-    destroy_model(model);
+    const struct {
+        const char* what;
+        float stored;
+        bool off_grid;
+        double radius;
+    } cases[] = {
+        {"a fresh packing", 7.5f, true, std::sqrt(9.0 + top_y * top_y)},
+        {"the file's grid, the radius read too small", 4.999f, false, 5.0},
+        {"the file's grid, the radius read reaching the corner", 5.0f, false, 5.0},
+        {"the file's grid, the radius read larger", 7.5f, false, 7.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MdlBuilder b = small_model();
+        b.scale_origin[0] = -3.0f;
+        b.bounding_radius = c.stored;
+        b.frames[0].frames[0].vertices = {{0, 0, 0, 0}, {4, 4, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}, {3, 3, 0, 0}};
+        Model* model = load_builder(b); // x in -3 .. 1, y in 0 .. 4, z 0: corner (3, 4, 0)
+        ASSERT_NE(model, nullptr);
+        if (c.off_grid) model->frames[0][2].x += 1;
+        std::string file;
+        Model* again = round_trip(model, &file);
+        ASSERT_NE(again, nullptr);
+        EXPECT_NEAR(single_at(file, 32), c.radius, 2.0 / 65536);
+        if (!c.off_grid && c.stored >= 5.0f) {
+            EXPECT_EQ(single_at(file, 32), c.stored);
+        }
+        EXPECT_EQ(+model->header.bounding_radius, le32_at(file, 32));
+        destroy_model(again);
+        destroy_model(model);
+    }
 }
 
 TEST_F(WriterTest, BoundingRadiusOfAHugeModelDoesNotOverflow) {

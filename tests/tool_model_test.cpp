@@ -206,12 +206,13 @@ TEST(ToolModel, EditAppliesItsOptionsInOrder) {
         const char* options;
         const char* text; // in mdl-info's description of the file written
     } cases[] = {
-        {"--rename-frame=1:stand", "{\"name\": \"walk1\", \"bbox_min\": [-1540096, 65824, 132655], \"bbox_max\": "
-                                   "[6782976, 524535, 786675]},\n    {\"name\": \"stand\", \"bbox_min\""},
+        // The vertices stay on the file's grid, so the frames keep their boxes as read.
+        {"--rename-frame=1:stand", "{\"name\": \"walk1\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": "
+                                   "[6782976, 16711680, 16711680]},\n    {\"name\": \"stand\", \"bbox_min\""},
         {"--delete-frame=0", "\"num_frames\": 3,"},
         {"--move-frame=0:3 --rename-frame=3:last",
-         "{\"name\": \"glow2\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [-1441792, 524535, 786675]},\n    "
-         "{\"name\": \"last\", \"bbox_min\": [-1540096, 65824, 132655], \"bbox_max\": [6782976, 524535, 786675]}"},
+         "{\"name\": \"glow2\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [6782976, 16711680, 16711680]},\n    "
+         "{\"name\": \"last\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [6782976, 16711680, 16711680]}"},
         {"--group-frames=0-1", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.100000001, 0.200000003]}"},
         {"--group-frames=0-1:0.5", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.5, 1]},\n    "
                                    "{\"first_frame\": 2, \"frame_count\": 2, \"intervals\": [0.25, 0.5]}"},
