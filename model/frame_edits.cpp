@@ -209,7 +209,7 @@ bool frame_group_make(Model* model, int32_t first, int32_t last, fixed16 seconds
     while (at < model->frame_group_count && model->frame_groups[at].first_frame < first) ++at;
     model->frame_groups = table_with_slot(model->frame_groups, model->frame_group_count, at);
     ++model->frame_group_count;
-    model->frame_groups[at] = FrameGroup{first, last - first + 1, cumulative(last - first + 1, seconds), {}, {}};
+    model->frame_groups[at] = FrameGroup{first, last - first + 1, cumulative(last - first + 1, seconds), {}, {}, {}};
     frames_changed(model);
     return true;
 }

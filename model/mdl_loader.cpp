@@ -256,6 +256,8 @@ bool read_single_frame(Model* model, MdlReader* reader, const Unpacking& unpacki
         info.bbox_max[a] = unpack(unpacking, a, scratch[4 + a]);
     }
     std::memcpy(info.name, scratch + 8, frame_name_length);
+    info.bbox_normals[0] = scratch[3];
+    info.bbox_normals[1] = scratch[7];
 
     ModelVertex* vertices = mem_new_array<ModelVertex>(uint32_t(nv));
     model->frames[f] = vertices;
@@ -323,6 +325,8 @@ bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpackin
         group.bbox_min[a] = unpack(unpacking, a, group_bounds[a]);
         group.bbox_max[a] = unpack(unpacking, a, group_bounds[packed_vertex_bytes + a]);
     }
+    group.bbox_normals[0] = group_bounds[3];
+    group.bbox_normals[1] = group_bounds[packed_vertex_bytes + 3];
     if (!take_intervals(reader, group.intervals, count)) return false;
     for (int32_t k = 0; k < count; ++k) {
         if (!read_single_frame(model, reader, unpacking, (*next_frame)++, scratch)) return false;

@@ -409,8 +409,8 @@ void put_skins(ByteWriter* out, const Model* model) {
 // One frame without its type word: its box, its name, its vertices.
 void put_frame(ByteWriter* out, const Model* model, const Packing& packing, int32_t f) {
     const FrameInfo& info = model->frame_infos[f];
-    put_packed(out, packing, info.bbox_min, 0);
-    put_packed(out, packing, info.bbox_max, 0);
+    put_packed(out, packing, info.bbox_min, info.bbox_normals[0]);
+    put_packed(out, packing, info.bbox_max, info.bbox_normals[1]);
     put_bytes(out, info.name, frame_name_length);
     const ModelVertex* v = model->frames[f];
     for (int32_t i = 0; i < model->header.num_verts; ++i) {
@@ -429,8 +429,8 @@ void put_frames(ByteWriter* out, const Model* model, const Packing& packing) {
             const FrameGroup& group = model->frame_groups[g++];
             put32(out, 1);
             put32(out, uint32_t(group.frame_count));
-            put_packed(out, packing, group.bbox_min, 0);
-            put_packed(out, packing, group.bbox_max, 0);
+            put_packed(out, packing, group.bbox_min, group.bbox_normals[0]);
+            put_packed(out, packing, group.bbox_max, group.bbox_normals[1]);
             put_intervals(out, group.intervals, group.frame_count);
             for (int32_t k = 0; k < group.frame_count; ++k) put_frame(out, model, packing, f + k);
             f += group.frame_count;

@@ -88,7 +88,11 @@ struct FrameInfo {
     fixed16 bbox_min[3];
     fixed16 bbox_max[3];
     char name[frame_name_length];
+    uint8_t bbox_normals[2];      // the fourth byte of the stored bbox_min and bbox_max
+                                  // (a normal index nothing reads), written back as read
+    uint8_t unused[2];            // 0: no padding, so records compare byte for byte
 };
+static_assert(sizeof(FrameInfo) == 44, "FrameInfo has no padding");
 
 // A run of frames played as one animation. name holds up to 16 characters,
 // NUL-terminated only when shorter (read it with strnlen(name, 16)).
@@ -146,6 +150,7 @@ struct FrameGroup {
     // frames' boxes is written and kept here.
     fixed16 bbox_min[3];
     fixed16 bbox_max[3];
+    uint8_t bbox_normals[2];      // the fourth byte of each, written back as read
 };
 
 struct SkinEntry {

@@ -341,6 +341,86 @@ TEST_F(WriterTest, BoundingRadiusOfAHugeModelDoesNotOverflow) {
     destroy_model(model);
 }
 
+// What is read and not changed is written back: a model whose vertices
+// still lie on the file's grid keeps the header's scale, scale_origin and
+// radius and the boxes read (frame and group), so only what an edit changed
+// differs from the file. A vertex dragged by a fraction of a step takes a
+// new packing, which a second save writes again unchanged.
+TEST_F(WriterTest, AModelOnItsFilesGridGivesItsBytesBackButForWhatChanged) {
+    // Bytes of the fixture: radius 32..35, the skin from 88, frame 0's box
+    // max at 220, its vertex 1 at 244.
+    const size_t radius = 32, skin = 88, frame0_box_max = 220, frame0_vertex1 = 244;
+    const struct Case {
+        const char* what;
+        void (*tweak)(MdlBuilder* b);
+        void (*edit)(Model* model);
+        std::vector<size_t> may_change; // the offsets allowed to differ, at least one of which does
+    } cases[] = {
+        {"nothing changed", nullptr, nullptr, {}},
+        {"a skin stroke", nullptr, [](Model* m) { m->skins[0]->pixels[3] = 99; }, {skin + 3}},
+        {"a stored radius short of the box", [](MdlBuilder* b) { b->bounding_radius = 0.5f; }, nullptr,
+         {radius, radius + 1, radius + 2, radius + 3}},
+        {"a stored frame box that does not hold its vertices",
+         [](MdlBuilder* b) { b->frames[0].frames[0].bbox_max = {1, 1, 1, 0}; }, nullptr,
+         {frame0_box_max, frame0_box_max + 1, frame0_box_max + 2}},
+        {"a vertex moved by one whole step",
+         nullptr, [](Model* m) { m->frames[0][1].x += fixed_from_single(m->header.scale[0]); }, {frame0_vertex1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MdlBuilder b = small_model({"a", "b"});
+        b.scale[0] = 0.1f;
+        b.scale_origin[0] = -3.0f;
+        b.bounding_radius = 20.0f; // the corner (3, 8, 12) lies at 14.7
+        BuilderFrameEntry group;
+        group.group = true;
+        group.intervals = {0.1f, 0.2f};
+        group.frames = {builder_frame("g1", 5, 1), builder_frame("g2", 5, 2)};
+        b.frames.push_back(group);
+        if (c.tweak) c.tweak(&b);
+        const std::string bytes = b.bytes();
+        Model* model = load_builder(b);
+        ASSERT_NE(model, nullptr);
+        if (c.edit) c.edit(model);
+        std::string file;
+        Model* again = round_trip(model, &file);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(file.size(), bytes.size());
+        std::vector<size_t> changed;
+        for (size_t k = 0; k < file.size(); ++k)
+            if (file[k] != bytes[k]) changed.push_back(k);
+        for (size_t k : changed)
+            EXPECT_NE(std::find(c.may_change.begin(), c.may_change.end(), k), c.may_change.end()) << "byte " << k;
+        EXPECT_EQ(changed.empty(), c.may_change.empty());
+        expect_saves_as(again, file);
+        destroy_model(again);
+        destroy_model(model);
+    }
+
+    // The box that did not hold is made tight; the radius reaches the corner.
+    MdlBuilder b = small_model();
+    b.frames[0].frames[0].bbox_max = {1, 1, 1, 0};
+    b.bounding_radius = 0.5f;
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(file.data() + frame0_box_max, 3), std::string("\x04\x08\x0c"));
+    EXPECT_NEAR(single_at(file, radius), std::sqrt(16.0 + 64 + 144), 2.0 / 65536);
+    destroy_model(again);
+
+    // A fraction of a step off the grid: a new packing, stable from then on.
+    const std::string original = b.bytes();
+    model->frames[0][1].x += fixed_from_single(model->header.scale[0]) / 2;
+    again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(file.substr(8, 24), original.substr(8, 24)) << "the scale and origin are chosen afresh";
+    expect_saves_as(again, file);
+    destroy_model(again);
+    destroy_model(model);
+}
+
 // Saving an unchanged model must not move it: the file read back packs to
 // the same bytes, however the range falls against the 255 steps (ranges just
 // above a multiple of 255 are the ones a rounded-down packing shrinks).
