@@ -78,7 +78,7 @@ void rate_counters(benchmark::State& state, int64_t pixels_per_frame) {
 // A pane of the largest model as a new pane shows it, or nearer.
 struct PaneOfBoss {
     Model* model = nullptr;
-    Pane pane{};
+    PaneView pane{};
     const char* failure = nullptr;
 
     PaneOfBoss(int64_t lighting, int64_t translucent, int64_t near) {
@@ -267,8 +267,8 @@ void BM_FourPanePass(benchmark::State& state) {
     constexpr int32_t sx = (0 + 1023 - 4) / 2, sy = (0 + 767 - 4) / 2;
     const Rect rects[4] = {{0, 0, sx, sy}, {sx + 5, 0, 1023, sy}, {0, sy + 5, sx, 767}, {sx + 5, sy + 5, 1023, 767}};
     const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
-    Pane panes[4];
-    Pane* order[4];
+    PaneView panes[4];
+    PaneView* order[4];
     for (int i = 0; i < 4; ++i) {
         pane_init(&panes[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
         panes[i].lighting_mode = lighting_specular;
@@ -290,13 +290,13 @@ void BM_FourPanePass(benchmark::State& state) {
         project_model_panes(model, order, 4);
         if (state.range(1) == 1) draw_panes(order, 4);
         else
-            for (Pane& pane : panes) draw_pane(&pane);
+            for (PaneView& pane : panes) draw_pane(&pane);
         benchmark::ClobberMemory();
     }
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["workers"] = double(state.range(1) ? worker_count() : 0);
     draw_pane_bands = -1;
-    for (Pane& pane : panes) pane_release(&pane);
+    for (PaneView& pane : panes) pane_release(&pane);
     destroy_model(model);
     select_image_target(s.buffer);
     mem_free(screen);
@@ -358,7 +358,7 @@ void BM_ProjectPane(benchmark::State& state) {
         state.SkipWithError(failure);
         return;
     }
-    Pane pane;
+    PaneView pane;
     pane_init(&pane, 0, 0, pane_width - 1, pane_height - 1, view_kind_main, model);
     for (auto _ : state) {
         model->needs_transform = 1;

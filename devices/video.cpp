@@ -7,9 +7,6 @@
 #include "devices/keyboard_mouse.h"
 #include "files/file_access.h"
 #include "files/settings.h"
-#include "graphics/bmp_writer.h"
-#include "graphics/draw.h"
-#include "platform/input_backend.h"
 #include "platform/screen.h"
 
 uint16_t video_mode_number = video_mode_text;
@@ -36,12 +33,6 @@ bool read_palette_file(const char* name, uint8_t* bytes) {
     const uint32_t got = vf_read(handle, bytes, palette_file_bytes);
     vf_close(handle);
     return got == palette_file_bytes;
-}
-
-// The `shot` command of a scripted run: the screen as last presented.
-bool save_screen_shot(const char* path) {
-    const Image* surface = screen_surface();
-    return surface && bmp_write(path, surface);
 }
 
 } // namespace
@@ -78,11 +69,11 @@ bool load_palette() {
 }
 
 // ---------------------------------------------------------------------
-// start_video: the mode from `vidmode`, the screen, the back buffer and the
-// screen plasma; the screen is left as the target with the whole clip.
+// open_video_mode: the mode from `vidmode` and its screen, the palette in
+// the display and the mouse set up for the new size.
 // ---------------------------------------------------------------------
 
-void start_video() {
+Image* open_video_mode() {
     const VideoModeChoice mode = video_mode_for(vidmode);
     video_mode_number = mode.mode_number;
     screen_width = mode.width;
@@ -90,28 +81,9 @@ void start_video() {
     bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
 
     Image* surface = screen_open(mode.width, mode.height, video_mode_number == video_mode_320x200);
-    draw_context.screen = surface->pixels;
-    draw_context.current_bank = 0;
-    if (!screen_is_window()) input_hooks.save_shot = save_screen_shot;
-
-    // The screen as the target. A VESA mode marks it banked; on this linear
-    // screen the mark changes nothing about how it is written.
-    draw_context.target_is_banked = (video_mode_number & video_mode_vesa_bit) != 0;
-    draw_context.target_pixels = draw_context.screen;
-    draw_context.target_width = screen_width;
-    draw_context.target_height = screen_height;
-
-    mem_free(draw_context.back_buffer);
-    draw_context.back_buffer = image_alloc(screen_width, screen_height);
-
-    mem_free(screen_plasma);
-    screen_plasma = make_plasma(transparent_index, screen_width, screen_height);
-
-    draw_context.clip_request = Rect{0, 0, screen_width - 1, screen_height - 1};
-    reset_clip();
-
     program_dac();
     mouse_setup_for_mode();
+    return surface;
 }
 
 void program_dac() { screen_set_palette(palette); }
@@ -121,16 +93,7 @@ void set_bank() {
     // The whole screen is addressable at once: no window to move.
 }
 
-void restore_text_mode() {
-    mem_free(draw_context.back_buffer);
-    draw_context.back_buffer = nullptr;
-    mem_free(screen_plasma);
-    screen_plasma = nullptr;
-    // Nothing may draw into the freed buffers or the closed screen.
-    draw_context.target_pixels = nullptr;
-    draw_context.screen = nullptr;
-    draw_context.clip_is_empty = 1;
-    if (input_hooks.save_shot == save_screen_shot) input_hooks.save_shot = nullptr;
+void close_video_mode() {
     screen_close();
     video_mode_number = video_mode_text;
 }

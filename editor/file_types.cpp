@@ -1,10 +1,10 @@
 #include "editor/file_types.h"
 
+#include "editor/image_viewer.h"
 #include "editor/model_window.h"
 #include "editor/notice.h"
 #include "files/file_access.h"
 #include "graphics/image_decoders.h"
-#include "graphics/image_viewer.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
 #include "model/mdl_loader.h"

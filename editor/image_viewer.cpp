@@ -10,12 +10,12 @@
 // picture's size + 4 and + 20 for it: with the canvas inside the client
 // area its bevel shows on all four sides.) A very narrow picture gets a
 // wider window than that, wide enough for a usable title bar.
-#include "graphics/image_viewer.h"
 
 #include <cstring>
 
 #include "core/memory.h"
 #include "devices/keyboard_mouse.h"
+#include "editor/image_viewer.h"
 #include "graphics/draw.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"

@@ -87,12 +87,16 @@ void repaint_dividers(QuadView* view) {
 // afterwards, together where they can be.
 void project_panes(QuadView* view) {
     Model* model = view->model;
+    PaneView* views[quad_pane_count];
+    for (int32_t i = 0; i < quad_pane_count; ++i) views[i] = &view->panes[i]->view;
     if (!quad_view_draw_together) {
-        project_model_panes(model, view->panes, quad_pane_count);
+        project_model_panes(model, views, quad_pane_count);
         return;
     }
+    PaneView* asking_views[quad_pane_count];
+    const int32_t asked = project_model_panes_deferred(model, views, quad_pane_count, asking_views);
     Pane* asking[quad_pane_count];
-    const int32_t asked = project_model_panes_deferred(model, view->panes, quad_pane_count, asking);
+    for (int32_t i = 0; i < asked; ++i) asking[i] = pane_of_view(asking_views[i]);
     quad_view_panes_drawn_together += pane_repaint_together(asking, asked);
 }
 

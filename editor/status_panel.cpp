@@ -1,3 +1,4 @@
+#include "editor/image_viewer.h"
 #include "editor/status_panel.h"
 
 #include "core/memory.h"
@@ -5,9 +6,9 @@
 #include "devices/windows_host.h"
 #include "editor/browser.h"
 #include "editor/host_drops.h"
+#include "editor/windows_host_events.h"
 #include "files/file_access.h"
 #include "graphics/clipboard_import.h"
-#include "graphics/image_viewer.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 
 // Opens the screen and returns its surface, rows of `width` bytes, all 0.
 // `tall_pixels`: each row is shown 1.2 times as tall as it is wide (the

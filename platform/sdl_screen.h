@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 
 // Opens the window for a surface of width × height; false (with SDL's
 // reason in sdl_screen_error) when no window can be made.

@@ -147,7 +147,7 @@ bool apply_render_choices(const char* command, const char* name, Model* model, c
     return true;
 }
 
-void tool_pane_init(Pane* pane, Model* model, Image* target, const RenderOptions& o) {
+void tool_pane_init(PaneView* pane, Model* model, Image* target, const RenderOptions& o) {
     std::memset(target->pixels, 0, size_t(target->width) * size_t(target->height));
     select_image_target(target);
     pane_init(pane, 0, 0, o.width - 1, o.height - 1, uint8_t(o.view_kind), model);
@@ -162,7 +162,7 @@ Image* render_model_picture(Model* model, const RenderOptions& o) {
     // A model window runs one animation step before its panes are drawn.
     animation_tick(model);
     Image* buffer = image_alloc(o.width, o.height);
-    Pane pane;
+    PaneView pane;
     tool_pane_init(&pane, model, buffer, o);
     project_pane(&pane);
     draw_pane(&pane);

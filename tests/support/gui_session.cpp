@@ -1,5 +1,6 @@
 #include "support/gui_session.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -7,18 +8,20 @@
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "devices/video.h"
-#include "editor/desktop.h"
 #include "files/settings.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/frame_buffer.h"
 #include "gui/dispatch.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
 #include "gui/pictures.h"
 #include "platform/input_backend.h"
+
+void (*gui_session_real_desktop)() = nullptr;
 
 GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode), saved_animateplasma_(animateplasma) {
     vidmode = mode;
@@ -39,7 +42,9 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
     clear_target();
     gui_reset_frame_rate();
     if (real_desktop) {
-        gui_init();
+        // Only a test program that links the editor can build it.
+        if (!gui_session_real_desktop) std::abort();
+        gui_session_real_desktop();
     } else {
         pictures_init();
         desktop = object_new(0, 0, screen_width - 1, screen_height - 1);

@@ -12,6 +12,11 @@
 
 struct GuiObject;
 
+// Builds the real desktop for a session that asks for it: the editor's
+// gui_init, set by support/desktop_session.cpp in the test programs that
+// link the editor. The toolkit's own tests have none.
+extern void (*gui_session_real_desktop)();
+
 class GuiSession {
 public:
     // vidmode as in the settings file; a plain desktop (solid colour 0, no
