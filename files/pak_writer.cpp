@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_access.h"
 #include "files/pak.h"
+#include "files/plain_files.h"
 
 namespace {
 

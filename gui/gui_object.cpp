@@ -11,11 +11,11 @@
 #include "graphics/colour_tables.h"
 #include "gui/dispatch.h"
 #include "gui/drag_drop.h"
-#include "gui/scrollbar.h"
 #include "core/startup.h"
 #include "platform/console.h"
 
 GuiObject* desktop = nullptr;
+GuiMovedRoutine layout_scrollbars_routine = nullptr;
 GuiObject* focused_object = nullptr;
 GuiObject* pointer_shape_owner = nullptr;
 
@@ -344,7 +344,7 @@ void set_rect(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         obj->outer.y2 += gy;
         obj->client.x2 += gx;
         obj->client.y2 += gy;
-        layout_scrollbars(obj);
+        if (layout_scrollbars_routine) layout_scrollbars_routine(obj);
     }
     refresh_object(obj);
     if (obj->on_moved) obj->on_moved(obj);

@@ -136,8 +136,14 @@ void object_destroy(GuiObject* obj);
 
 // --- Geometry and drawing -----------------------------------------------
 
-// Absolute coordinates: moves and/or resizes, redraws, calls on_moved.
+// Absolute coordinates: moves and/or resizes, redraws, calls on_moved. A
+// resized object's scrollbars are laid out before the refresh.
 void set_rect(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// How set_rect lays out the scrollbars of a resized object: filled by the
+// scrollbar code (gui/scrollbar.h) the first time it lays out an object's
+// bars, as every object that wants them has done before it is resized.
+// Empty: no object has bars.
+extern GuiMovedRoutine layout_scrollbars_routine;
 void move_by(GuiObject* obj, int32_t dx, int32_t dy);
 // Draws the object and its subtree now, within the active clip.
 void draw_object(GuiObject* obj);

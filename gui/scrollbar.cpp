@@ -223,6 +223,7 @@ void refresh_if_shown(GuiObject* obj) {
 }
 
 void layout_scrollbars(GuiObject* obj) {
+    layout_scrollbars_routine = layout_scrollbars;
     // A bar lies over the content's edge, so with one bar the content must
     // fit in what that bar leaves across: otherwise its last rows (or
     // columns) could never be brought into view.
