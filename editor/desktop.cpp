@@ -58,9 +58,7 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
             // The viewer takes the picture over: the source must not free it.
             Image* picture = static_cast<Image*>(drag_state.payload);
             drag_state.payload = nullptr;
-            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
-            desktop_add(&viewer->window.base);
-            refresh_object(&viewer->window.base);
+            image_viewer_show(picture, nullptr);
         }
         break;
     default:

@@ -59,11 +59,7 @@ GuiObject* open_picture(const char* path) {
         notice_show_failure(path, failure);
         return nullptr;
     }
-    ImageViewer* viewer = open_image_viewer(picture, path, -1, -1, -1, -1);
-    GuiObject* window = &viewer->window.base;
-    desktop_add(window);
-    refresh_object(window);
-    return window;
+    return &image_viewer_show(picture, path)->window.base;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "core/memory.h"
 #include "devices/keyboard_mouse.h"
 #include "editor/image_viewer.h"
+#include "editor/desktop.h"
 #include "graphics/draw.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
@@ -151,5 +152,12 @@ ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int
     canvas->content_height = picture->height;
     viewer->canvas = canvas;
     layout_scrollbars(canvas);
+    return viewer;
+}
+
+ImageViewer* image_viewer_show(Image* picture, const char* path) {
+    ImageViewer* viewer = open_image_viewer(picture, path, -1, -1, -1, -1);
+    desktop_add(&viewer->window.base);
+    refresh_object(&viewer->window.base);
     return viewer;
 }

@@ -30,6 +30,11 @@ constexpr int32_t image_viewer_canvas_top = title_bar_height + 1;
 // (desktop_add) and refreshes it.
 ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+// The viewer every place that shows a picture opens: on `picture`, which it
+// takes over, named after `path` (may be null), at the cascade position and
+// just large enough for the picture; linked on the desktop and shown.
+ImageViewer* image_viewer_show(Image* picture, const char* path);
+
 // Where the canvas goes in a viewer's client rectangle (absolute, or
 // relative to the client's top-left): the whole width, below the title bar
 // and the row under it. Creation and every move or resize place it alike.

@@ -72,11 +72,7 @@ void clipboard_events(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t
         break;
     }
     case msg_double_click:
-        if (Image* picture = paste_clipboard_image()) {
-            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
-            desktop_add(&viewer->window.base);
-            refresh_object(&viewer->window.base);
-        }
+        if (Image* picture = paste_clipboard_image()) image_viewer_show(picture, nullptr);
         break;
     default:
         break;
