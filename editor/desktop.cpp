@@ -130,7 +130,7 @@ void gui_init() {
     key_hook = model_window_key;
 
     if (defaultmodel && *defaultmodel) {
-        if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(reinterpret_cast<Window*>(opened));
+        if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(gui_cast<Window>(opened));
     }
     desktop_redraw();
 }

@@ -15,6 +15,8 @@ struct ImageViewer {
     Window window;
     Image* picture;    // owned; freed when the canvas is destroyed
     GuiObject* canvas; // the child that shows the picture
+
+    static const GuiKind gui_kind;
 };
 
 // Rows of the window's client area above the canvas: the title bar and one

@@ -30,7 +30,7 @@
 
 namespace {
 
-// Every open model window, so that an object can be told to be one.
+// Every open model window, for the questions before the end.
 constexpr int32_t max_model_windows = 256;
 ModelWindow* open_windows[max_model_windows];
 int32_t open_window_count = 0;
@@ -48,9 +48,7 @@ void forget(ModelWindow* w) {
 }
 
 ModelWindow* as_model_window(GuiObject* obj) {
-    for (int32_t i = 0; i < open_window_count; ++i)
-        if (&open_windows[i]->window.base == obj) return open_windows[i];
-    return nullptr;
+    return gui_is(obj, ModelWindow::gui_kind) ? gui_cast<ModelWindow>(obj) : nullptr;
 }
 
 // The model window an object of it belongs to.
@@ -83,7 +81,7 @@ void update_caption(ModelWindow* w) {
 // --- Layout -----------------------------------------------------------------
 
 void layout(Window* window) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    ModelWindow* w = gui_cast<ModelWindow>(&window->base);
     const Rect c = window->base.client;
     splitter_set_area(w->splitter, c.x1, c.y1 + model_window_editor_top, c.x2, c.y2);
     set_rect(&w->toolbar_3d->base, c.x1, c.y1 + 17, c.x2 - 17, c.y1 + 32);
@@ -299,7 +297,7 @@ bool pointer_over(const GuiObject* obj) {
 
 // Beside the tree hiding, the caption follows the model's unsaved changes.
 GuiObject* model_window_update(GuiObject* obj) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    ModelWindow* w = gui_cast<ModelWindow>(obj);
     update_caption(w);
     if (w->tree_pinned || w->hide_time == 0 || pointer_over(&w->model_tree->base)) return obj;
     if (int32_t(clock_ms()) - w->hide_time > model_window_tree_grace_ms) {
@@ -426,7 +424,7 @@ void close_choice(int32_t choice, void* context) {
 }
 
 bool model_window_close_query(Window* window) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    ModelWindow* w = gui_cast<ModelWindow>(&window->base);
     if (!unsaved(w)) return true;
     if (!question_open) ask_about(w, close_choice);
     return false;
@@ -452,7 +450,7 @@ void quit_choice(int32_t choice, void* context) {
 // --- Life ---------------------------------------------------------------------
 
 void model_window_destroy(GuiObject* obj) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    ModelWindow* w = gui_cast<ModelWindow>(obj);
     window_destroy(obj);
     forget(w);
     history_free(w->history);
@@ -463,6 +461,8 @@ void model_window_destroy(GuiObject* obj) {
 
 } // namespace
 
+const GuiKind ModelWindow::gui_kind = {"model window", &Window::gui_kind};
+
 ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     if (x2 == -1 && y2 == -1) {
         x2 = screen_width - 64 - 1;
@@ -471,6 +471,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     ModelWindow* w = static_cast<ModelWindow*>(mem_alloc(sizeof(ModelWindow)));
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     window_init(&w->window, x1, y1, x2, y2, model->display_name, picture_model_window);
+    w->window.base.kind = &ModelWindow::gui_kind;
     w->model = model;
     w->history = history_new();
     remember(w);

@@ -17,7 +17,7 @@ constexpr int32_t margin = 10;
 constexpr int32_t button_height = 16;
 
 void ok_action(Button* button) {
-    window_close_request(reinterpret_cast<Window*>(button->label.base.parent));
+    window_close_request(gui_cast<Window>(button->label.base.parent));
 }
 
 // Breaks the text at blanks into lines (joined by 0Dh, the font's line
@@ -53,11 +53,13 @@ struct NoticeQuestion {
     Window window;
     NoticeAnswer on_yes;
     char* data; // owned
+
+    static const GuiKind gui_kind;
 };
 
 void yes_action(Button* button) {
-    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
-    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(window);
+    Window* window = gui_cast<Window>(button->label.base.parent);
+    NoticeQuestion* question = gui_cast<NoticeQuestion>(&window->base);
     // Asked once: a second click before the notice goes does nothing.
     const NoticeAnswer answer = question->on_yes;
     question->on_yes = nullptr;
@@ -66,7 +68,7 @@ void yes_action(Button* button) {
 }
 
 void question_destroy(GuiObject* obj) {
-    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(obj);
+    NoticeQuestion* question = gui_cast<NoticeQuestion>(obj);
     mem_free(question->data);
     question->data = nullptr;
     window_destroy(obj);
@@ -129,11 +131,14 @@ Window* notice_show(const char* text) {
     return build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
 }
 
+const GuiKind NoticeQuestion::gui_kind = {"question", &Window::gui_kind};
+
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data) {
     NoticeQuestion* question = static_cast<NoticeQuestion*>(mem_alloc(sizeof(NoticeQuestion)));
     const char* const labels[] = {yes_label ? yes_label : "", no_label ? no_label : ""};
     build_notice(&question->window, text, labels, 2, yes_action);
+    question->window.base.kind = &NoticeQuestion::gui_kind;
     question->window.base.on_destroy = question_destroy;
     question->on_yes = on_yes;
     question->data = data ? mem_strdup(data) : nullptr;
@@ -151,6 +156,8 @@ struct NoticeChoiceWindow {
     int32_t count;
     NoticeChoice on_choice; // cleared once told
     void* context;
+
+    static const GuiKind gui_kind;
 };
 
 void tell_choice(NoticeChoiceWindow* choice, int32_t index) {
@@ -160,25 +167,28 @@ void tell_choice(NoticeChoiceWindow* choice, int32_t index) {
 }
 
 void choice_action(Button* button) {
-    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
-    NoticeChoiceWindow* choice = reinterpret_cast<NoticeChoiceWindow*>(window);
+    Window* window = gui_cast<Window>(button->label.base.parent);
+    NoticeChoiceWindow* choice = gui_cast<NoticeChoiceWindow>(&window->base);
     for (int32_t i = 0; i < choice->count; ++i)
         if (choice->buttons[i] == button) tell_choice(choice, i);
     window_close_request(window);
 }
 
 void choice_destroy(GuiObject* obj) {
-    tell_choice(reinterpret_cast<NoticeChoiceWindow*>(obj), -1);
+    tell_choice(gui_cast<NoticeChoiceWindow>(obj), -1);
     window_destroy(obj);
 }
 
 } // namespace
+
+const GuiKind NoticeChoiceWindow::gui_kind = {"choice", &Window::gui_kind};
 
 Window* notice_choose(const char* text, const char* const* labels, int32_t count, NoticeChoice on_choice,
                       void* context) {
     if (count > max_choices) count = max_choices;
     NoticeChoiceWindow* choice = static_cast<NoticeChoiceWindow*>(mem_alloc(sizeof(NoticeChoiceWindow)));
     build_notice(&choice->window, text, labels, count, nullptr);
+    choice->window.base.kind = &NoticeChoiceWindow::gui_kind;
     // The buttons are the window's last children, in the order of the labels.
     int32_t found = 0;
     GuiObject* base = &choice->window.base;
@@ -187,7 +197,7 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
     GuiObject* first = last;
     for (int32_t i = 1; i < count && first; ++i) first = first->prev_sibling;
     for (GuiObject* o = first; o && found < count; o = o->next_sibling) {
-        Button* button = reinterpret_cast<Button*>(o);
+        Button* button = gui_cast<Button>(o);
         button->action = choice_action;
         choice->buttons[found++] = button;
     }

@@ -28,8 +28,8 @@
 
 namespace {
 
-Pane* pane_of(GuiObject* obj) { return reinterpret_cast<Pane*>(obj); }
-PaneStrip* strip_of(const Pane* pane) { return reinterpret_cast<PaneStrip*>(pane->strip); }
+Pane* pane_of(GuiObject* obj) { return gui_cast<Pane>(obj); }
+PaneStrip* strip_of(const Pane* pane) { return gui_cast<PaneStrip>(pane->strip); }
 
 // The renderer's repaint request: the pane under what floats above it.
 void refresh_pane(PaneView* view) { refresh_object(&pane_of_view(view)->base); }
@@ -230,7 +230,7 @@ void pane_strip_hide(Pane* pane) {
 
 GuiObject* pane_strip_button(const Pane* pane, int32_t which) {
     const GuiObject* strip = pane->strip;
-    const Toolbar* bar = strip ? reinterpret_cast<const Toolbar*>(strip->first_child) : nullptr;
+    const Toolbar* bar = strip ? gui_cast<Toolbar>(strip->first_child) : nullptr;
     if (!bar || which < 0 || which >= bar->button_count) return nullptr;
     return &bar->buttons[which]->label.base;
 }
@@ -240,7 +240,7 @@ namespace {
 // Walked only while the strip shows inside the pane: the update walk skips
 // it while it lies above the pane, clipped away.
 GuiObject* strip_update(GuiObject* obj) {
-    PaneStrip* strip = reinterpret_cast<PaneStrip*>(obj);
+    PaneStrip* strip = gui_cast<PaneStrip>(obj);
     // The count starts afresh whenever the pointer leaves the strip.
     if (obj->hovered || obj->child_hovered) {
         strip->hide_at = 0;
@@ -716,6 +716,10 @@ The strip starts just above the client area, clipped away, its toolbar at
 while it shows.
 ================
 */
+const GuiKind Pane::gui_kind = {"pane", &GuiObject::gui_kind};
+
+const GuiKind PaneStrip::gui_kind = {"pane strip", &GuiObject::gui_kind};
+
 Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
     Pane* pane = static_cast<Pane*>(mem_alloc(sizeof(Pane)));
     std::memset(pane, 0, sizeof *pane);
@@ -723,6 +727,7 @@ Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind
     pane->drag_x = pane->drag_y = -1;
     pane->last_s = pane->last_t = pane->last_triangle = -1;
     GuiObject* obj = object_init(&pane->base, x1, y1, x2, y2);
+    obj->kind = &Pane::gui_kind;
     obj->paint = pane_paint;
     obj->on_event = pane_event;
     obj->on_update = pane_drag_preview;
@@ -733,6 +738,7 @@ Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind
     const int32_t width = x2 - x1 + 1;
     PaneStrip* strip = static_cast<PaneStrip*>(mem_alloc(sizeof(PaneStrip)));
     object_init(&strip->base, 0, -pane_strip_height, width - 1, -1);
+    strip->base.kind = &PaneStrip::gui_kind;
     strip->base.border = 2;
     strip->base.save_under = 1;
     strip->base.colour = gui_colour(gui_colour_window);

@@ -33,6 +33,8 @@ struct Pane {
     // the picture being dragged. Both may be null.
     void (*picture_drop_rule)(GuiObject* receiver, int32_t message);
     GuiObject* const* drop_receiver;
+
+    static const GuiKind gui_kind;
 };
 
 // The pane whose view this is (a view the editor's pane holds).
@@ -43,6 +45,8 @@ Pane* pane_of_view(PaneView* view);
 struct PaneStrip {
     GuiObject base;
     int32_t hide_at; // clock_ms at which it slides away; 0 = not counting
+
+    static const GuiKind gui_kind;
 };
 
 constexpr int32_t pane_strip_height = 20;

@@ -16,7 +16,7 @@ int32_t quad_view_panes_drawn_together = 0;
 
 namespace {
 
-QuadView* view_of(GuiObject* obj) { return reinterpret_cast<QuadView*>(obj); }
+QuadView* view_of(GuiObject* obj) { return gui_cast<QuadView>(obj); }
 GuiObject* pane_object(const QuadView* view, int32_t which) { return &view->panes[which]->base; }
 
 // The gaps between the panes, from where the panes are: the vertical one
@@ -220,9 +220,12 @@ and top ones (w + 1) × (h + 1) pixels; with one pane the first fills it
 and the other three wait hidden.
 ================
 */
+const GuiKind QuadView::gui_kind = {"quad view", &GuiObject::gui_kind};
+
 QuadView* quad_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     QuadView* view = static_cast<QuadView*>(mem_alloc(sizeof(QuadView)));
     GuiObject* obj = object_init(&view->base, x1, y1, x2, y2);
+    obj->kind = &QuadView::gui_kind;
     obj->border = 1;
     obj->client = Rect{x1 + 1, y1 + 1, x2 - 1, y2 - 1};
     obj->min_width = 4;
@@ -305,6 +308,6 @@ void quad_view_set_history(QuadView* view, EditHistory* history) { view->history
 
 EditHistory* quad_view_history_of(const GuiObject* pane) {
     const GuiObject* parent = pane ? pane->parent : nullptr;
-    if (!parent || parent->on_event != quad_view_event) return nullptr;
-    return view_of(const_cast<GuiObject*>(parent))->history;
+    if (!parent || !gui_is(parent, QuadView::gui_kind)) return nullptr;
+    return gui_cast<QuadView>(parent)->history;
 }

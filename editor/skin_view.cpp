@@ -15,7 +15,7 @@ void corner(const Model* model, const Triangle& tri, int corner_index, int32_t* 
 }
 
 void skin_view_paint(GuiObject* obj) {
-    SkinView* view = reinterpret_cast<SkinView*>(obj);
+    SkinView* view = gui_cast<SkinView>(obj);
     const Model* model = view->model;
     const int32_t cx = obj->client.x1, cy = obj->client.y1;
     if (view->picture) blit_image(view->picture, cx, cy);
@@ -46,7 +46,7 @@ void skin_view_paint(GuiObject* obj) {
 // A changed skin (painted, translated, another one chosen) is shown at the
 // next pass.
 GuiObject* skin_view_update(GuiObject* obj) {
-    SkinView* view = reinterpret_cast<SkinView*>(obj);
+    SkinView* view = gui_cast<SkinView>(obj);
     Model* model = view->model;
     if (model && model->skin_changed) {
         model->skin_changed = 0;
@@ -67,9 +67,12 @@ uint8_t skin_marker_colour(uint8_t flags) {
     return skin_marker_plain;
 }
 
+const GuiKind SkinView::gui_kind = {"skin view", &GuiObject::gui_kind};
+
 SkinView* skin_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     SkinView* view = static_cast<SkinView*>(mem_alloc(sizeof(SkinView)));
     object_init(&view->base, x1, y1, x2, y2);
+    view->base.kind = &SkinView::gui_kind;
     view->model = model;
     view->picture = model ? model->shown_skin : nullptr;
     view->show_mesh = 0;

@@ -14,6 +14,8 @@ struct SkinView {
     const Image* picture;  // the model's shown_skin as of the last refresh
     uint8_t show_mesh;     // the skin mapping of every triangle
     uint8_t show_vertices; // a marker at every vertex's skin position
+
+    static const GuiKind gui_kind;
 };
 
 // Marker colours by vertex flags (plain, highlighted, selected, both), and

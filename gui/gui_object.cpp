@@ -97,8 +97,17 @@ bool ancestors_shown(const GuiObject* obj) {
 
 void object_ignore_event(GuiObject*, int32_t, int32_t, int32_t, int32_t) {}
 
+const GuiKind GuiObject::gui_kind = {"object", nullptr};
+
+bool gui_is(const GuiObject* obj, const GuiKind& kind) {
+    for (const GuiKind* k = obj->kind; k; k = k->base)
+        if (k == &kind) return true;
+    return false;
+}
+
 GuiObject* object_init(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::memset(static_cast<void*>(obj), 0, sizeof(GuiObject));
+    obj->kind = &GuiObject::gui_kind;
     obj->outer = Rect{x1, y1, x2, y2};
     obj->client = obj->outer;
     obj->colour = 255;

@@ -8,6 +8,7 @@
 // Widget records begin with a GuiObject (the field `base`) and append their
 // own fields; a record is freed as a whole through its GuiObject.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 #include "graphics/colour_tables.h"
@@ -15,6 +16,14 @@
 #include "graphics/image.h"
 
 struct GuiObject;
+
+// What record an object is: every widget record has one kind (its static
+// member `gui_kind`), which names the kind of the record it begins with in
+// turn, so that a Button is a Label and a model window a Window.
+struct GuiKind {
+    const char* name;
+    const GuiKind* base; // null for the plain GuiObject
+};
 
 // The five routine slots. Each receives the object; on_event also the
 // message, the pointer position and a button value. on_update returns the
@@ -69,7 +78,27 @@ struct GuiObject {
     uint16_t last_buttons;
     int32_t click_phase_left, click_phase_right; // 0, 1 or 2
     int32_t double_click_due;
+    const GuiKind* kind; // the record the object begins; object_init sets the plain one
+
+    static const GuiKind gui_kind;
 };
+
+// Whether the object is of the kind or of one that begins with it.
+bool gui_is(const GuiObject* obj, const GuiKind& kind);
+
+// The record an object begins, for a routine that holds it as a GuiObject:
+// gui_cast<Button>(obj). A debug build stops on an object of another kind;
+// null stays null.
+template <typename Record>
+Record* gui_cast(GuiObject* obj) {
+    assert(!obj || gui_is(obj, Record::gui_kind));
+    return reinterpret_cast<Record*>(obj);
+}
+template <typename Record>
+const Record* gui_cast(const GuiObject* obj) {
+    assert(!obj || gui_is(obj, Record::gui_kind));
+    return reinterpret_cast<const Record*>(obj);
+}
 
 // Messages for on_event.
 enum : int32_t {
