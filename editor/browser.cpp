@@ -19,6 +19,7 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"

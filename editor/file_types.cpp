@@ -5,6 +5,7 @@
 #include "editor/notice.h"
 #include "files/file_access.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
 #include "model/mdl_loader.h"

@@ -22,8 +22,10 @@ struct PictureFile {
     SafeWrite safe;      // the temporary file of a plain target
     uint8_t open;        // begun and neither finished nor abandoned
     uint8_t failed;      // something went wrong: nothing more is written
-    uint8_t* buffer;     // picture_file_buffer_size bytes while open
+    uint8_t* buffer;     // picture_file_buffer_size bytes while open (in memory: all of them)
     uint32_t fill;
+    uint32_t capacity;   // of the buffer
+    uint8_t in_memory;   // picture_file_begin_memory: no file, the bytes stay in the buffer
     char name[vf_path_max + 1];        // as the caller gave it, for the failure text
     char failure[picture_failure_max]; // empty until something fails
 };
@@ -39,6 +41,16 @@ bool picture_file_write(PictureFile* file, const void* data, uint32_t count);
 // temporary file is removed, the old target is left as it was, and the
 // result is false with the reason in `failure`.
 bool picture_file_finish(PictureFile* file);
+// Instead of picture_file_begin, for an encoder that writes through a
+// PictureFile: the bytes stay in memory until picture_file_take.
+void picture_file_begin_memory(PictureFile* file);
+// The bytes of a memory file as a new heap block of *size bytes, the file
+// closed; null (and 0) when it is not open.
+uint8_t* picture_file_take(PictureFile* file, uint32_t* size);
+
+// The one place a picture's bytes become its file: begin, write and finish
+// in one, with the same safety and the same failure text.
+bool picture_file_save(PictureFile* file, const char* path, const void* bytes, uint32_t size);
 // Gives up: the temporary file is removed, the target stays as it was.
 // Harmless on a file that is not open.
 void picture_file_abandon(PictureFile* file);

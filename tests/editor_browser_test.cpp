@@ -25,6 +25,7 @@
 #include "files/settings.h"
 #include "graphics/font.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"

@@ -31,6 +31,7 @@
 #include "files/settings.h"
 #include "graphics/clipboard_import.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/label.h"
