@@ -32,6 +32,7 @@
 #include "model/mdl_loader.h"
 #include "render/animation.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
 #include "render/pane.h"
 #include "render/rasterizer.h"
 #include "render/view_transform.h"
@@ -41,6 +42,13 @@
 namespace {
 
 constexpr int32_t pane_width = 1024, pane_height = 768;
+
+// Every lighting mode, from the table the panes read.
+std::vector<int64_t> lighting_ids() {
+    std::vector<int64_t> ids;
+    for (const LightingMode& mode : lighting_modes) ids.push_back(mode.id);
+    return ids;
+}
 // The corpus model with the most triangles (1944).
 constexpr const char* largest_model = TARN_SHARED_DIR "/corpus/blockquake/boss.mdl";
 
@@ -217,7 +225,7 @@ void BM_DrawPane(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPane)
     ->ArgNames({"lighting", "translucent", "near", "bands"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({lighting_ids(), {0, 1}, {0, 1}, {0, 1}})
     ->UseRealTime();
 
 // The reference loop alone, over the stretches of the same panes.
@@ -241,7 +249,7 @@ void BM_ReferenceLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceLoop)
     ->ArgNames({"lighting", "translucent", "near"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}});
+    ->ArgsProduct({lighting_ids(), {0, 1}, {0, 1}});
 
 // ---------------------------------------------------------------------------
 // One pass with four panes of boss.mdl on a 1024 × 768 screen, laid out as a
@@ -347,7 +355,7 @@ void BM_SmallTriangles(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * double(order.size()), benchmark::Counter::kIsRate);
     destroy_model(model);
 }
-BENCHMARK(BM_SmallTriangles)->ArgName("lighting")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_SmallTriangles)->ArgName("lighting")->ArgsProduct({lighting_ids()});
 
 // Rotation, projection and ordering of the largest model for one pane.
 void BM_ProjectPane(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include "gui/toolbar.h"
 #include "model/edit_history.h"
 #include "model/model_operations.h"
+#include "render/lighting_modes.h"
 #include "render/rasterizer.h"
 #include "render/recording.h"
 #include "render/view_transform.h"
@@ -315,14 +316,15 @@ void toggle_translucency(Button* button) {
     switched(pane);
 }
 
-void set_lighting(Button* button, uint8_t mode) {
+// The strip's lighting buttons follow the table of lighting modes.
+static_assert(pane_button_specular_lighting - pane_button_no_lighting + 1 == lighting_mode_count);
+void choose_lighting(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->view.lighting_mode = mode;
+    for (int32_t k = 0; k < lighting_mode_count; ++k)
+        if (pane_strip_button(pane, pane_button_no_lighting + k) == &button->label.base)
+            pane->view.lighting_mode = lighting_modes[k].id;
     switched(pane);
 }
-void no_lighting(Button* button) { set_lighting(button, lighting_none); }
-void disco_lighting(Button* button) { set_lighting(button, lighting_disco); }
-void specular_lighting(Button* button) { set_lighting(button, lighting_specular); }
 
 void reset_pane_view(Button* button) {
     Pane* pane = pane_of_button(button);
@@ -341,9 +343,8 @@ void fill_strip_table(ToolbarEntry* table) {
     table[n++] = toolbar_icon_entry(picture_overlay_wireframe, overlay_wireframe, "Overlay wireframe");
     table[n++] = toolbar_icon_entry(picture_wireframe_only, wireframe_only, "Wireframe only");
     table[n++] = toolbar_icon_entry(picture_translucency, toggle_translucency, "Toggle translucency", toolbar_toggle);
-    table[n++] = toolbar_icon_entry(picture_no_lighting, no_lighting, "No lighting");
-    table[n++] = toolbar_icon_entry(picture_disco_lighting, disco_lighting, "Disco lighting =)");
-    table[n++] = toolbar_icon_entry(picture_shiny_lighting, specular_lighting, "Specular lighting");
+    for (const LightingMode& mode : lighting_modes)
+        table[n++] = toolbar_icon_entry(picture_named(mode.picture), choose_lighting, mode.tooltip);
     table[n++] = toolbar_gap_entry();
     table[n++] = toolbar_icon_entry(picture_reset_view, reset_pane_view, "Reset view");
     table[n++] = toolbar_gap_entry();

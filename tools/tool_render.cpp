@@ -13,6 +13,7 @@
 #include "model/model_operations.h"
 #include "render/animation.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
 #include "render/pane.h"
 #include "render/view_transform.h"
 #include "tools/tool_commands.h"
@@ -82,7 +83,7 @@ bool parse_render_option(const char* a, RenderOptions* o) {
         return tool_parse_int(v, &o->view_kind) &&
                (o->view_kind == 0 || o->view_kind == 1 || o->view_kind == 2 || o->view_kind == 4);
     if ((v = tool_option_value(a, "--lighting")))
-        return tool_parse_int(v, &o->lighting) && o->lighting >= 0 && o->lighting <= 2;
+        return tool_parse_int(v, &o->lighting) && o->lighting >= 0 && o->lighting < lighting_mode_count;
     if ((v = tool_option_value(a, "--frame"))) return tool_parse_int(v, &o->frame) && o->frame >= 0;
     if ((v = tool_option_value(a, "--skin"))) return tool_parse_int(v, &o->skin) && o->skin >= 0;
     if ((v = tool_option_value(a, "--object"))) return tool_parse_int(v, &o->object) && o->object >= 0;
