@@ -5,6 +5,8 @@
 constexpr uint32_t timer_input_hz = 1193182;
 constexpr uint32_t timer_divisor = 8522;
 constexpr uint32_t clock_units_per_tick = 7;
+// 140 ticks of 7 units: the clock counts 980 units in a real second.
+constexpr int64_t clock_units_per_second = 980;
 
 extern uint8_t timer_installed;
 

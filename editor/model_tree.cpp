@@ -65,12 +65,26 @@ void model_tree_fill(TreeView* tree, Model* model) {
     TreeNode* root = node(model->display_name, picture_model, picture_model);
     TreeNode* skins = node("Skins", picture_skin, picture_skin);
     tree_node_add_child(skins, root);
-    for (int32_t i = 0; i < model->header.num_skins; ++i) {
+    // One node a skin as the game counts them; a skin group's node holds a
+    // node for each of its pictures. A press on the group shows its first
+    // picture, on a picture that picture.
+    const int32_t entries = model->skin_entry_count > 0 ? model->skin_entry_count : model->header.num_skins;
+    for (int32_t e = 0; e < entries; ++e) {
+        const SkinEntry* entry = model->skin_entry_count > 0 ? &model->skin_entries[e] : nullptr;
+        const int32_t first = entry ? entry->first_picture : e;
         char text[24];
-        std::snprintf(text, sizeof text, "Skin%d", int(i + 1));
+        std::snprintf(text, sizeof text, "Skin%d", int(e + 1));
         TreeNode* n = node(text, picture_skin, picture_skin);
-        attach_item(n, model, model_item_skin, i);
+        attach_item(n, model, model_item_skin, first);
         tree_node_add_child(n, skins);
+        if (!entry || !entry->is_group) continue;
+        for (int32_t k = 0; k < entry->picture_count; ++k) {
+            std::snprintf(text, sizeof text, "Picture%d", int(k + 1));
+            TreeNode* p = node(text, picture_skin, picture_skin);
+            attach_item(p, model, model_item_skin, first + k);
+            tree_node_add_child(p, n);
+        }
+        tree_node_expand(n);
     }
 
     TreeNode* animations = node("Animations", picture_animation, picture_animation);

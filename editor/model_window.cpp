@@ -24,6 +24,7 @@
 #include "gui/tree_view.h"
 #include "model/edit_history.h"
 #include "model/model.h"
+#include "model/model_limits.h"
 #include "model/model_operations.h"
 #include "model/object_groups.h"
 #include "render/animation.h"
@@ -121,7 +122,7 @@ void switch_editor(ModelWindow* w, bool to_skin, Button* pressed) {
 
 void to_skin_editor(Button* b) { switch_editor(window_of_button(b), true, b); }
 void to_3d_editor(Button* b) { switch_editor(window_of_button(b), false, b); }
-void save_action(Button* b) { model_window_save(window_of_button(b)); }
+void save_action(Button* b);
 void previous_frame_action(Button* b) { step_frame_back(window_of_button(b)->model); }
 void stop_action(Button* b) { stop_animation(window_of_button(b)->model); }
 void play_action(Button* b) { play_animation(window_of_button(b)->model); }
@@ -166,19 +167,103 @@ void ungroup_action(Button* b) {
     if (taken_apart) refill_tree(w);
 }
 
-void resample_action(Button* b) {
-    ModelWindow* w = window_of_button(b);
-    history_begin(w->history, w->model, edit_kind_resample_skins);
-    if (resample_skins(w->model)) w->model->changed = 1;
+// --- The engines' limits -------------------------------------------------------
+// Resample and Reduce are judged by what they would newly break: one that
+// current source ports would refuse is not done (a notice says why); one
+// that only the original engines would refuse is asked about first. Save
+// asks only when current source ports would refuse the model.
+
+bool still_open(const ModelWindow* w);
+
+void run_skin_operation(ModelWindow* w, EditKind kind) {
+    const bool resample = kind == edit_kind_resample_skins;
+    history_begin(w->history, w->model, kind);
+    if (resample ? resample_skins(w->model) : reduce_skins(w->model)) w->model->changed = 1;
     history_end(w->history, w->model);
 }
 
-void reduce_action(Button* b) {
-    ModelWindow* w = window_of_button(b);
-    history_begin(w->history, w->model, edit_kind_reduce_skins);
-    if (reduce_skins(w->model)) w->model->changed = 1;
-    history_end(w->history, w->model);
+// The problems of a list in one text: "a; b".
+void join_problems(const ModelProblem* problems, int32_t count, char* text, size_t size) {
+    text[0] = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "%s%s", i ? "; " : "", problems[i].text);
+    }
 }
+
+void resample_go_ahead(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && still_open(w)) run_skin_operation(w, edit_kind_resample_skins);
+}
+
+void reduce_go_ahead(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && still_open(w)) run_skin_operation(w, edit_kind_reduce_skins);
+}
+
+void checked_skin_operation(ModelWindow* w, EditKind kind) {
+    const bool resample = kind == edit_kind_resample_skins;
+    ModelMeasures after;
+    model_measure(w->model, &after);
+    after.skin_width = resample ? after.skin_width * 2 : after.skin_width / 2;
+    after.skin_height = resample ? after.skin_height * 2 : after.skin_height / 2;
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_new_limit_problems(w->model, &after, problems, model_problem_capacity);
+    const LimitClass worst = model_worst_limit(problems, count);
+    if (worst == limit_class_none) {
+        run_skin_operation(w, kind);
+        return;
+    }
+    char listed[400], text[600];
+    join_problems(problems, count, listed, sizeof listed);
+    const char* verb = resample ? "Resampling" : "Reducing";
+    if (worst == limit_class_current) {
+        std::snprintf(text, sizeof text, "%s the skins would give %s, which current source ports refuse. The skins are left as they are.",
+                      verb, listed);
+        notice_show(text);
+        return;
+    }
+    std::snprintf(text, sizeof text, "%s the skins gives %s, which the original Quake engines refuse.", verb, listed);
+    const char* const labels[] = {"Go ahead", "Cancel"};
+    notice_choose(text, labels, 2, resample ? resample_go_ahead : reduce_go_ahead, w);
+}
+
+void resample_action(Button* b) { checked_skin_operation(window_of_button(b), edit_kind_resample_skins); }
+void reduce_action(Button* b) { checked_skin_operation(window_of_button(b), edit_kind_reduce_skins); }
+
+void save_anyway(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && still_open(w)) model_window_save(w);
+}
+
+void save_action(Button* b) {
+    ModelWindow* w = window_of_button(b);
+    ModelMeasures measures;
+    model_measure(w->model, &measures);
+    ModelProblem problems[model_problem_capacity];
+    int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
+    // Only what current source ports refuse is asked about; the original
+    // engines' limits are mdl-check's to list.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (problems[i].refused_by == limit_class_current) problems[kept++] = problems[i];
+    count = kept;
+    if (count == 0) {
+        model_window_save(w);
+        return;
+    }
+    char listed[400], text[600];
+    join_problems(problems, count, listed, sizeof listed);
+    std::snprintf(text, sizeof text, "%s has %s, which current source ports refuse: Quake will not load it.",
+                  w->model->display_name ? w->model->display_name : "The model", listed);
+    const char* const labels[] = {"Save anyway", "Cancel"};
+    notice_choose(text, labels, 2, save_anyway, w);
+}
+
+// The skin editor steps through the pictures of a skin group; painting then
+// paints the picture shown.
+void previous_picture_action(Button* b) { step_skin_picture(window_of_button(b)->model, -1); }
+void next_picture_action(Button* b) { step_skin_picture(window_of_button(b)->model, 1); }
 
 void skin_vertices_action(Button* b) {
     ModelWindow* w = window_of_button(b);
@@ -243,6 +328,9 @@ Toolbar* toolbar_skin_new() {
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_vertices, skin_vertices_action, "Show/hide vertices", toolbar_toggle),
         toolbar_icon_entry(picture_mesh, skin_mesh_action, "Show/hide mesh", toolbar_toggle),
+        toolbar_gap_entry(),
+        toolbar_icon_entry(picture_previous_frame, previous_picture_action, "Previous picture of the skin group"),
+        toolbar_icon_entry(picture_next_frame, next_picture_action, "Next picture of the skin group"),
         toolbar_end_entry(),
     };
     return toolbar_new(2, 17, -1, 32, entries);

@@ -41,6 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "the model read back has another shape");
         fuzz::check(std::memcmp(model->triangles, again->triangles, sizeof(Triangle) * size_t(a.num_tris)) == 0,
                     "the triangles read back differ");
+        // The file's entries come back: the same groups over the same frames
+        // and pictures, with the same interval bits.
+        fuzz::check(model->frame_group_count == again->frame_group_count &&
+                        model->skin_entry_count == again->skin_entry_count,
+                    "the groups read back differ");
+        for (int32_t g = 0; g < model->frame_group_count; ++g) {
+            const FrameGroup& x = model->frame_groups[g];
+            const FrameGroup& y = again->frame_groups[g];
+            fuzz::check(x.first_frame == y.first_frame && x.frame_count == y.frame_count &&
+                            std::memcmp(x.intervals, y.intervals, sizeof(GroupInterval) * size_t(x.frame_count)) == 0,
+                        "a frame group read back differs");
+        }
+        for (int32_t e = 0; e < model->skin_entry_count; ++e) {
+            const SkinEntry& x = model->skin_entries[e];
+            const SkinEntry& y = again->skin_entries[e];
+            fuzz::check(x.first_picture == y.first_picture && x.picture_count == y.picture_count &&
+                            x.is_group == y.is_group,
+                        "a skin entry read back differs");
+        }
         for (int32_t k = 0; k < a.num_skins; ++k)
             fuzz::check(std::memcmp(model->skins[k], again->skins[k], image_bytes(model->skins[k])) == 0,
                         "a skin read back differs");

@@ -146,8 +146,8 @@ bool reserve_table(T** table, int32_t used, int32_t* capacity, int32_t needed) {
 
 // ---------------------------------------------------------------------------
 // Skins. A skin group (type word not 0) holds a count, that many intervals
-// and that many pictures; each picture becomes a skin of its own and the
-// intervals are dropped.
+// and that many pictures: its pictures join the picture table one after
+// another, and one skin entry records the group with its intervals.
 bool read_skin_picture(Model* model, MdlReader* reader, int32_t index) {
     const MdlHeader& header = model->header;
     Image* skin = image_alloc(header.skin_width, header.skin_height);
@@ -156,31 +156,49 @@ bool read_skin_picture(Model* model, MdlReader* reader, int32_t index) {
     return take(reader, skin->pixels, uint32_t(header.skin_width) * uint32_t(header.skin_height));
 }
 
+bool take_intervals(MdlReader* reader, GroupInterval* intervals, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t bits;
+        if (!take_le32(reader, &bits)) return false;
+        intervals[k] = group_interval_from_bits(uint32_t(bits));
+    }
+    return true;
+}
+
 bool read_skins(Model* model, MdlReader* reader) {
     MdlHeader& header = model->header;
     const uint64_t picture_bytes = uint64_t(header.skin_width) * uint64_t(header.skin_height);
-    model->skins = mem_new_array<Image*>(uint32_t(header.num_skins));
-    int32_t capacity = header.num_skins;
+    const int32_t entries = header.num_skins;
+    model->skins = mem_new_array<Image*>(uint32_t(entries));
+    model->skin_entries = mem_new_array<SkinEntry>(uint32_t(entries));
+    int32_t capacity = entries;
     int32_t index = 0;
-    // The header's num_skins counts entries in the file; a group adds skins.
-    for (int32_t entry = 0, entries = header.num_skins; entry < entries; ++entry) {
+    // The header's num_skins counts entries in the file; a group adds pictures.
+    for (int32_t e = 0; e < entries; ++e) {
         int32_t type;
         if (!take_le32(reader, &type)) return false;
+        SkinEntry& entry = model->skin_entries[e];
+        entry.first_picture = index;
         if (type == 0) {
+            entry.picture_count = 1;
+            model->skin_entry_count = e + 1;
             if (!read_skin_picture(model, reader, index++)) return false;
             continue;
         }
         int32_t count;
         if (!take_le32(reader, &count) || count <= 0) return false;
         if (uint64_t(count) * (4 + picture_bytes) > remaining(reader)) return false;
-        std::vector<uint8_t> intervals(size_t(count) * 4);
-        if (!take(reader, intervals.data(), uint32_t(intervals.size()))) return false;
+        entry.is_group = 1;
+        entry.intervals = mem_new_array<GroupInterval>(uint32_t(count));
+        model->skin_entry_count = e + 1;
+        if (!take_intervals(reader, entry.intervals, count)) return false;
         if (count > 1) {
             if (!reserve_table(&model->skins, header.num_skins, &capacity, header.num_skins + count - 1)) {
                 return false;
             }
             header.num_skins += count - 1;
         }
+        entry.picture_count = count;
         for (int32_t k = 0; k < count; ++k) {
             if (!read_skin_picture(model, reader, index++)) return false;
         }
@@ -260,16 +278,17 @@ bool read_single_frame(Model* model, MdlReader* reader, const Unpacking& unpacki
     return true;
 }
 
-// The entries the frame tables and the animation list have room for.
+// The entries the frame tables and the group list have room for.
 struct FrameCapacity {
     int32_t frames;
     int32_t frame_infos;
-    int32_t animations;
+    int32_t groups;
 };
 
-// A frame group becomes an animation (empty name, its intervals kept) and
-// count consecutive single frames; the header's num_frames grows by
-// count - 1 so that it always counts single frames.
+// A frame group becomes a FrameGroup record (its intervals kept) over count
+// consecutive single frames; the header's num_frames grows by count - 1 so
+// that it always counts single frames. The group's own bounding box is made
+// afresh from its frames when the model is written.
 bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpacking,
                       FrameCapacity* capacity, int32_t* next_frame, uint8_t* scratch) {
     MdlHeader& header = model->header;
@@ -292,19 +311,15 @@ bool read_frame_group(Model* model, MdlReader* reader, const Unpacking& unpackin
         header.num_frames = grown;
     }
 
-    if (!reserve_table(&model->animations, model->animation_count, &capacity->animations,
-                       model->animation_count + 1)) {
+    if (!reserve_table(&model->frame_groups, model->frame_group_count, &capacity->groups,
+                       model->frame_group_count + 1)) {
         return false;
     }
-    Animation& animation = model->animations[model->animation_count++];
-    animation.first_frame = *next_frame;
-    animation.frame_count = count;
-    animation.intervals = mem_new_array<fixed16>(uint32_t(count));
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t bits;
-        if (!take_le32(reader, &bits)) return false;
-        animation.intervals[k] = fixed_from_single(uint32_t(bits));
-    }
+    FrameGroup& group = model->frame_groups[model->frame_group_count++];
+    group.first_frame = *next_frame;
+    group.frame_count = count;
+    group.intervals = mem_new_array<GroupInterval>(uint32_t(count));
+    if (!take_intervals(reader, group.intervals, count)) return false;
     for (int32_t k = 0; k < count; ++k) {
         if (!read_single_frame(model, reader, unpacking, (*next_frame)++, scratch)) return false;
     }
@@ -335,8 +350,10 @@ bool read_frames(Model* model, MdlReader* reader) {
             return false;
         }
     }
-    // build_animations makes the animation list exact; the frame tables are
-    // cut here.
+    // The frame tables and the group list are cut to their exact sizes.
+    if (capacity.groups != model->frame_group_count) {
+        model->frame_groups = grow_table(model->frame_groups, model->frame_group_count, model->frame_group_count);
+    }
     if (capacity.frames != header.num_frames) {
         model->frames = grow_table(model->frames, header.num_frames, header.num_frames);
     }
@@ -513,11 +530,30 @@ bool build_vertex_triangles(Model* model) {
     return true;
 }
 
-// build_animations: runs of frames by name, appended after the animations
-// the frame groups made. Together they cover every frame once, in order.
+// build_animations: one animation for each frame group (empty name, the
+// group's intervals), then the runs of frames by name. Together the runs
+// cover every frame once, in order. A list already there is replaced, so
+// whoever changes the frame groups or the frame names runs it again; the
+// current animation stays when it still exists.
 void build_animations(Model* model) {
+    if (model->animations != nullptr) {
+        for (int32_t i = 0; i < model->animation_count; ++i) mem_free(model->animations[i].intervals);
+    }
+    mem_free(model->animations);
+    model->animations = nullptr;
+    model->animation_count = 0;
+
     const int32_t nf = model->header.num_frames;
-    std::vector<Animation> runs;
+    std::vector<Animation> list;
+    for (int32_t g = 0; g < model->frame_group_count; ++g) {
+        const FrameGroup& group = model->frame_groups[g];
+        Animation animation{};
+        animation.first_frame = group.first_frame;
+        animation.frame_count = group.frame_count;
+        animation.intervals = mem_new_array<fixed16>(uint32_t(group.frame_count));
+        for (int32_t k = 0; k < group.frame_count; ++k) animation.intervals[k] = group.intervals[k].seconds;
+        list.push_back(animation);
+    }
     for (int32_t f = 0; f < nf;) {
         const char* first = model->frame_infos[f].name;
         int32_t g = f + 1;
@@ -527,13 +563,13 @@ void build_animations(Model* model) {
         animation.frame_count = g - f;
         animation_name_of(first, animation.name);
         animation.intervals = nullptr;
-        runs.push_back(animation);
+        list.push_back(animation);
         f = g;
     }
-    const int32_t groups = model->animation_count;
-    model->animations = grow_table(model->animations, groups, groups + int32_t(runs.size()));
-    std::memcpy(model->animations + groups, runs.data(), sizeof(Animation) * runs.size());
-    model->animation_count = groups + int32_t(runs.size());
+    model->animations = mem_new_array<Animation>(uint32_t(list.size()));
+    if (!list.empty()) std::memcpy(model->animations, list.data(), sizeof(Animation) * list.size());
+    model->animation_count = int32_t(list.size());
+    if (model->current_animation >= model->animation_count) model->current_animation = 0;
 }
 
 // build_objects: the connected components of the mesh (a vertex no

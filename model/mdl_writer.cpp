@@ -1,4 +1,6 @@
-// MDL writer. The model keeps its 16.16 positions; packing them into bytes
+// MDL writer. Frame groups and skin groups go back as the groups they were,
+// with their intervals as read; everything else is written as single
+// entries. The model keeps its 16.16 positions; packing them into bytes
 // needs one origin and step per axis, chosen so that the extremes of all
 // frames fit in 0..255. The whole file is composed in memory and then
 // handed to the safe-write path, so a failure never leaves a half file in
@@ -61,6 +63,33 @@ uint32_t single_from_unsigned_fixed(uint64_t value) {
     return single_bits_of(float(double(kept) / 65536.0));
 }
 
+// The frame groups lie in frame order inside the frame table without
+// overlapping, and the skin entries cover the pictures one after another;
+// a model whose records say otherwise cannot be written as entries.
+bool groups_are_sound(const Model* model) {
+    const MdlHeader& h = model->header;
+    if (model->frame_group_count < 0 || (model->frame_group_count > 0 && !model->frame_groups)) return false;
+    int64_t next_free = 0;
+    for (int32_t g = 0; g < model->frame_group_count; ++g) {
+        const FrameGroup& group = model->frame_groups[g];
+        if (group.frame_count <= 0 || !group.intervals || group.first_frame < next_free ||
+            int64_t(group.first_frame) + group.frame_count > h.num_frames)
+            return false;
+        next_free = int64_t(group.first_frame) + group.frame_count;
+    }
+    if (model->skin_entry_count == 0) return true; // every picture a single skin
+    if (model->skin_entry_count < 0 || !model->skin_entries) return false;
+    int64_t next_picture = 0;
+    for (int32_t e = 0; e < model->skin_entry_count; ++e) {
+        const SkinEntry& entry = model->skin_entries[e];
+        if (entry.first_picture != next_picture || entry.picture_count <= 0) return false;
+        if (!entry.is_group && (entry.picture_count != 1 || entry.intervals)) return false;
+        if (entry.is_group && !entry.intervals) return false;
+        next_picture += entry.picture_count;
+    }
+    return next_picture == h.num_skins;
+}
+
 bool model_can_be_written(const Model* model) {
     const MdlHeader& h = model->header;
     if (h.num_skins <= 0 || h.skin_width <= 0 || h.skin_height <= 0 || h.num_verts <= 0 ||
@@ -77,14 +106,37 @@ bool model_can_be_written(const Model* model) {
     for (int32_t f = 0; f < h.num_frames; ++f) {
         if (model->frames[f] == nullptr) return false;
     }
-    return true;
+    return groups_are_sound(model);
 }
 
-uint64_t file_bytes(const MdlHeader& h) {
-    const uint64_t skin = 4 + uint64_t(h.skin_width) * uint64_t(h.skin_height);
-    const uint64_t frame = 4 + 8 + frame_name_length + 4 * uint64_t(h.num_verts);
-    return uint64_t(mdl_header_size) + uint64_t(h.num_skins) * skin + 12 * uint64_t(h.num_verts) +
-           16 * uint64_t(h.num_tris) + uint64_t(h.num_frames) * frame;
+// The entries the file counts: a group is one.
+int32_t file_skin_count(const Model* model) {
+    return model->skin_entry_count > 0 ? model->skin_entry_count : model->header.num_skins;
+}
+
+int32_t file_frame_count(const Model* model) {
+    int32_t count = model->header.num_frames;
+    for (int32_t g = 0; g < model->frame_group_count; ++g) count -= model->frame_groups[g].frame_count - 1;
+    return count;
+}
+
+// Every picture and frame as a single entry, plus what each group adds: its
+// count and intervals (and, for a frame group, its bounding box) and less
+// the type words of all but its first member.
+uint64_t file_bytes(const Model* model) {
+    const MdlHeader& h = model->header;
+    const uint64_t picture = uint64_t(h.skin_width) * uint64_t(h.skin_height);
+    const uint64_t frame = 8 + frame_name_length + 4 * uint64_t(h.num_verts);
+    uint64_t total = uint64_t(mdl_header_size) + uint64_t(h.num_skins) * picture + 12 * uint64_t(h.num_verts) +
+                     16 * uint64_t(h.num_tris) + uint64_t(h.num_frames) * frame;
+    total += 4 * uint64_t(file_skin_count(model)) + 4 * uint64_t(file_frame_count(model));
+    for (int32_t e = 0; e < model->skin_entry_count; ++e) {
+        const SkinEntry& entry = model->skin_entries[e];
+        if (entry.is_group) total += 4 + 4 * uint64_t(entry.picture_count);
+    }
+    for (int32_t g = 0; g < model->frame_group_count; ++g)
+        total += 4 + 8 + 4 * uint64_t(model->frame_groups[g].frame_count);
+    return total;
 }
 
 // Bounds of every frame (kept in frame_infos), their overall extremes, and
@@ -161,29 +213,29 @@ void put_packed(ByteWriter* out, const Packing& packing, const fixed16 position[
     put_bytes(out, bytes, 4);
 }
 
-void put_header(ByteWriter* out, const MdlHeader& h) {
+// The counts are the file's: entries, a group counted once.
+void put_header(ByteWriter* out, const MdlHeader& h, int32_t skin_entries, int32_t frame_entries) {
     put_bytes(out, h.ident, 4);
     put32(out, uint32_t(h.version));
     for (int a = 0; a < 3; ++a) put32(out, h.scale[a]);
     for (int a = 0; a < 3; ++a) put32(out, h.scale_origin[a]);
     put32(out, h.bounding_radius);
     for (int a = 0; a < 3; ++a) put32(out, h.eye_position[a]);
-    put32(out, uint32_t(h.num_skins));
+    put32(out, uint32_t(skin_entries));
     put32(out, uint32_t(h.skin_width));
     put32(out, uint32_t(h.skin_height));
     put32(out, uint32_t(h.num_verts));
     put32(out, uint32_t(h.num_tris));
-    put32(out, uint32_t(h.num_frames));
+    put32(out, uint32_t(frame_entries));
     put32(out, uint32_t(h.sync_type));
     put32(out, uint32_t(h.flags));
     put32(out, h.size);
 }
 
-// A skin is written at the header's size. A stored skin of another size
-// (one added from a picture of its own size) is cropped or padded with
+// A picture is written at the header's size. A stored picture of another
+// size (one added from a picture of its own size) is cropped or padded with
 // index 0 rather than read beyond its pixels.
-void put_skin(ByteWriter* out, const MdlHeader& h, const Image* skin) {
-    put32(out, 0);
+void put_picture(ByteWriter* out, const MdlHeader& h, const Image* skin) {
     const uint32_t width = uint32_t(h.skin_width);
     const uint32_t height = uint32_t(h.skin_height);
     if (skin->width == width && skin->height == height) {
@@ -195,6 +247,77 @@ void put_skin(ByteWriter* out, const MdlHeader& h, const Image* skin) {
         std::memset(out->at, 0, width);
         if (y < skin->height) std::memcpy(out->at, skin->pixels + y * skin->width, copy_width);
         out->at += width;
+    }
+}
+
+void put_intervals(ByteWriter* out, const GroupInterval* intervals, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) put32(out, intervals[k].bits);
+}
+
+// Single skins with type word 0; a skin group with type word 1, its count,
+// its intervals as read, then its pictures.
+void put_skins(ByteWriter* out, const Model* model) {
+    const MdlHeader& h = model->header;
+    if (model->skin_entry_count == 0) {
+        for (int32_t i = 0; i < h.num_skins; ++i) {
+            put32(out, 0);
+            put_picture(out, h, model->skins[i]);
+        }
+        return;
+    }
+    for (int32_t e = 0; e < model->skin_entry_count; ++e) {
+        const SkinEntry& entry = model->skin_entries[e];
+        put32(out, entry.is_group ? 1 : 0);
+        if (entry.is_group) {
+            put32(out, uint32_t(entry.picture_count));
+            put_intervals(out, entry.intervals, entry.picture_count);
+        }
+        for (int32_t k = 0; k < entry.picture_count; ++k)
+            put_picture(out, h, model->skins[entry.first_picture + k]);
+    }
+}
+
+// One frame without its type word: its box, its name, its vertices.
+void put_frame(ByteWriter* out, const Model* model, const Packing& packing, int32_t f) {
+    const FrameInfo& info = model->frame_infos[f];
+    put_packed(out, packing, info.bbox_min, 0);
+    put_packed(out, packing, info.bbox_max, 0);
+    put_bytes(out, info.name, frame_name_length);
+    const ModelVertex* v = model->frames[f];
+    for (int32_t i = 0; i < model->header.num_verts; ++i) {
+        const fixed16 position[3] = {v[i].x, v[i].y, v[i].z};
+        put_packed(out, packing, position, mdl_normal_index(v[i].nx, v[i].ny, v[i].nz));
+    }
+}
+
+// Single frames with type word 0; a frame group with type word 1, its
+// count, the box around its frames' boxes, its intervals as read, then its
+// frames.
+void put_frames(ByteWriter* out, const Model* model, const Packing& packing) {
+    int32_t g = 0;
+    for (int32_t f = 0; f < model->header.num_frames;) {
+        if (g < model->frame_group_count && model->frame_groups[g].first_frame == f) {
+            const FrameGroup& group = model->frame_groups[g++];
+            fixed16 low[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+            fixed16 high[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+            for (int32_t k = 0; k < group.frame_count; ++k) {
+                const FrameInfo& info = model->frame_infos[f + k];
+                for (int a = 0; a < 3; ++a) {
+                    if (info.bbox_min[a] < low[a]) low[a] = info.bbox_min[a];
+                    if (info.bbox_max[a] > high[a]) high[a] = info.bbox_max[a];
+                }
+            }
+            put32(out, 1);
+            put32(out, uint32_t(group.frame_count));
+            put_packed(out, packing, low, 0);
+            put_packed(out, packing, high, 0);
+            put_intervals(out, group.intervals, group.frame_count);
+            for (int32_t k = 0; k < group.frame_count; ++k) put_frame(out, model, packing, f + k);
+            f += group.frame_count;
+            continue;
+        }
+        put32(out, 0);
+        put_frame(out, model, packing, f++);
     }
 }
 
@@ -218,7 +341,7 @@ bool mdl_encode(Model* model, uint8_t** data, uint32_t* size) {
     *data = nullptr;
     *size = 0;
     if (!model_can_be_written(model)) return false;
-    const uint64_t total = file_bytes(model->header);
+    const uint64_t total = file_bytes(model);
     if (total > max_file_bytes) return false;
 
     const Packing packing = refresh_bounds(model);
@@ -226,8 +349,8 @@ bool mdl_encode(Model* model, uint8_t** data, uint32_t* size) {
     uint8_t* buffer = static_cast<uint8_t*>(mem_alloc(uint32_t(total)));
     ByteWriter out{buffer};
 
-    put_header(&out, h);
-    for (int32_t i = 0; i < h.num_skins; ++i) put_skin(&out, h, model->skins[i]);
+    put_header(&out, h, file_skin_count(model), file_frame_count(model));
+    put_skins(&out, model);
     for (int32_t i = 0; i < h.num_verts; ++i) {
         const SkinVertex& sv = model->skin_vertices[i];
         put32(&out, uint32_t(sv.on_seam));
@@ -239,20 +362,7 @@ bool mdl_encode(Model* model, uint8_t** data, uint32_t* size) {
         put32(&out, uint32_t(t.faces_front));
         for (int c = 0; c < 3; ++c) put32(&out, uint32_t(t.vertices[c]));
     }
-    for (int32_t f = 0; f < h.num_frames; ++f) {
-        const FrameInfo& info = model->frame_infos[f];
-        put32(&out, 0);
-        const fixed16 low[3] = {info.bbox_min[0], info.bbox_min[1], info.bbox_min[2]};
-        const fixed16 high[3] = {info.bbox_max[0], info.bbox_max[1], info.bbox_max[2]};
-        put_packed(&out, packing, low, 0);
-        put_packed(&out, packing, high, 0);
-        put_bytes(&out, info.name, frame_name_length);
-        const ModelVertex* v = model->frames[f];
-        for (int32_t i = 0; i < h.num_verts; ++i) {
-            const fixed16 position[3] = {v[i].x, v[i].y, v[i].z};
-            put_packed(&out, packing, position, mdl_normal_index(v[i].nx, v[i].ny, v[i].nz));
-        }
-    }
+    put_frames(&out, model, packing);
 
     *data = buffer;
     *size = uint32_t(total);

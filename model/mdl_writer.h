@@ -1,6 +1,6 @@
 // Writing a Model back as an MDL version 6 file: fresh bounds, packing
-// origin and scale, bounding radius and normal indices; every skin and frame
-// as a single entry.
+// origin and scale, bounding radius and normal indices; frame groups and
+// skin groups as groups, every other skin and frame as a single entry.
 #pragma once
 #include <cstdint>
 

@@ -39,6 +39,15 @@ void destroy_model(Model* model) {
     mem_free(model->edges);
     mem_free(model->frame_infos);
 
+    if (model->frame_groups != nullptr) {
+        for (int32_t i = 0; i < model->frame_group_count; ++i) mem_free(model->frame_groups[i].intervals);
+    }
+    mem_free(model->frame_groups);
+    if (model->skin_entries != nullptr) {
+        for (int32_t i = 0; i < model->skin_entry_count; ++i) mem_free(model->skin_entries[i].intervals);
+    }
+    mem_free(model->skin_entries);
+
     if (model->animations != nullptr) {
         for (int32_t i = 0; i < model->animation_count; ++i) mem_free(model->animations[i].intervals);
     }
@@ -60,4 +69,38 @@ char* model_object_name(int32_t k) {
     std::memcpy(name + 6, digits, digit_count + 1);
     mem_free(digits);
     return name;
+}
+
+GroupInterval group_interval_from_bits(uint32_t single_bits) {
+    return GroupInterval{single_bits, fixed_from_single(single_bits)};
+}
+
+GroupInterval group_interval_from_fixed(fixed16 seconds) {
+    return GroupInterval{single_from_fixed(seconds), seconds};
+}
+
+// Groups are few and in frame order: a walk finds the one holding a frame.
+int32_t model_frame_group(const Model* model, int32_t frame) {
+    for (int32_t g = 0; g < model->frame_group_count && model->frame_groups; ++g) {
+        const FrameGroup& group = model->frame_groups[g];
+        if (frame < group.first_frame) break;
+        if (frame - group.first_frame < group.frame_count) return g;
+    }
+    return -1;
+}
+
+int32_t model_skin_entry(const Model* model, int32_t picture) {
+    for (int32_t e = 0; e < model->skin_entry_count && model->skin_entries; ++e) {
+        const SkinEntry& entry = model->skin_entries[e];
+        if (picture >= entry.first_picture && picture - entry.first_picture < entry.picture_count) return e;
+    }
+    return -1;
+}
+
+int32_t model_skin_picture(const Model* model, int32_t entry, int32_t k) {
+    if (entry < 0 || entry >= model->skin_entry_count || !model->skin_entries) return -1;
+    const SkinEntry& e = model->skin_entries[entry];
+    if (k < 0 || k >= e.picture_count) return -1;
+    const int32_t picture = e.first_picture + k;
+    return picture < model->header.num_skins ? picture : -1;
 }

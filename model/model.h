@@ -24,12 +24,12 @@ struct MdlHeader {
     uint32_t scale_origin[3];     // single bits: position of packed value 0 per axis
     uint32_t bounding_radius;     // single bits
     uint32_t eye_position[3];     // single bits, kept as read
-    int32_t num_skins;            // current: grows when a skin is added
+    int32_t num_skins;            // pictures (a skin group's each count); grows when a skin is added
     int32_t skin_width;
     int32_t skin_height;
     int32_t num_verts;
     int32_t num_tris;
-    int32_t num_frames;           // single frames, once frame groups are expanded
+    int32_t num_frames;           // single frames, those inside frame groups included
     int32_t sync_type;            // kept
     int32_t flags;                // kept
     uint32_t size;                // single bits, kept
@@ -90,6 +90,57 @@ struct Animation {
     char name[frame_name_length];
     fixed16* intervals; // owned, or null
 };
+
+// ---------------------------------------------------------------------------
+// Frame groups and skin groups, kept as the file has them.
+//
+// In memory every frame is a frame of its own (frames, frame_infos, indexed
+// by frame number; header.num_frames counts them all) and every picture is a
+// picture of its own (skins, indexed by picture number; header.num_skins
+// counts them all), so painting, dragging, resampling and drawing never
+// need to know about groups. Beside them the model keeps the file's entries:
+//
+//   frame_groups   the frame groups, in frame order, none overlapping: group
+//                  g holds frames first_frame .. first_frame + frame_count - 1.
+//                  Every frame outside them is a single frame of the file.
+//   skin_entries   the skins as the game counts them, in order, together
+//                  covering every picture exactly once: entry e holds
+//                  pictures first_picture .. first_picture + picture_count - 1,
+//                  as a skin group (is_group, type word 1 in the file) or as
+//                  a single skin (one picture, no intervals). A model made
+//                  without the loader may leave it empty: every picture is
+//                  then a single skin.
+//
+// A "skin index" wherever the user names one (the tree, tarn-tool) counts
+// skin_entries; current_skin stays a picture number. The writer writes each
+// group back whole; the file's num_frames and num_skins count entries.
+//
+// Intervals are cumulative end times in seconds: the n-th value is when the
+// n-th frame or picture of the group ends (0.1, 0.2, 0.3, ...). Each keeps the
+// 32-bit float exactly as read, which the writer writes back, beside its
+// 16.16 value, which playback times by. Whoever changes an interval sets
+// both (group_interval_from_fixed). After changing frame_groups, rebuild the
+// animation list with build_animations (model/mdl_loader.h).
+struct GroupInterval {
+    uint32_t bits;                // IEEE single bits as in the file
+    fixed16 seconds;              // the same as 16.16
+};
+
+struct FrameGroup {
+    int32_t first_frame;
+    int32_t frame_count;          // at least 1
+    GroupInterval* intervals;     // owned: frame_count
+};
+
+struct SkinEntry {
+    int32_t first_picture;        // index into skins
+    int32_t picture_count;        // 1 for a single skin
+    uint8_t is_group;             // a skin group of the file (or made one)
+    GroupInterval* intervals;     // owned: picture_count for a group, else null
+};
+
+GroupInterval group_interval_from_bits(uint32_t single_bits);
+GroupInterval group_interval_from_fixed(fixed16 seconds);
 
 // Object k of the model is objects[k - 1]; parent 0 is the top level.
 struct ModelObject {
@@ -158,9 +209,15 @@ struct Model {
     Edge* edges;                          // the distinct undirected edges
     int32_t edge_count;
 
-    Image** skins;                  // num_skins; the stored skins, never translated
+    Image** skins;                  // num_skins pictures; the stored skins, never translated
     Image* shown_skin;                    // translated_skin once made, else skins[current_skin]
-    int32_t current_skin;
+    int32_t current_skin;                 // picture number, index into skins
+
+    int32_t frame_group_count;
+    FrameGroup* frame_groups;             // frame_group_count, in frame order
+    int32_t skin_entry_count;
+    SkinEntry* skin_entries;              // skin_entry_count, covering every picture in order
+    int32_t skin_cycle_start;             // time the playing skin group's cycle began
 
     ModelVertex* shown_vertices;          // frames[current_frame], or blend_vertices while smoothing
     int32_t current_frame;
@@ -206,3 +263,11 @@ struct Model {
 char* model_object_name(int32_t k);
 
 void destroy_model(Model* model);
+
+// The frame group frame f belongs to, or -1 for a single frame.
+int32_t model_frame_group(const Model* model, int32_t frame);
+// The skin entry picture p belongs to, or -1 when p is not a picture.
+int32_t model_skin_entry(const Model* model, int32_t picture);
+// The picture number of picture k of skin entry e, or -1 when either is
+// out of range.
+int32_t model_skin_picture(const Model* model, int32_t entry, int32_t k);

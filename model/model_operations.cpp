@@ -128,6 +128,16 @@ void select_skin(Model* model, int32_t skin) {
     translate_skin(model);
 }
 
+void step_skin_picture(Model* model, int32_t step) {
+    const int32_t e = model_skin_entry(model, model->current_skin);
+    if (e < 0) return;
+    const SkinEntry& entry = model->skin_entries[e];
+    if (entry.picture_count < 2) return;
+    const int32_t k = model->current_skin - entry.first_picture;
+    const int32_t moved = int32_t((int64_t(k) + step % entry.picture_count + entry.picture_count) % entry.picture_count);
+    select_skin(model, entry.first_picture + moved);
+}
+
 void translate_skin(Model* model) {
     const int32_t k = model->current_skin;
     if (k < 0 || k >= model->header.num_skins || !model->skins[k]) return;
@@ -175,6 +185,16 @@ void add_skin(Model* model, Image* image) {
     mem_free(model->skins);
     model->skins = table;
     model->header.num_skins = count + 1;
+    // A new skin is a single skin of its own, after every other entry.
+    const int32_t entries = model->skin_entry_count;
+    if (entries > 0 || count == 0) {
+        SkinEntry* list = mem_new_array<SkinEntry>(uint32_t(entries + 1));
+        if (entries > 0) std::memcpy(list, model->skin_entries, size_t(entries) * sizeof(SkinEntry));
+        list[entries] = SkinEntry{count, 1, 0, nullptr};
+        mem_free(model->skin_entries);
+        model->skin_entries = list;
+        model->skin_entry_count = entries + 1;
+    }
     model->shown_skin = image;
     model->current_skin = count;
     mark_skin_changed(model);
@@ -188,6 +208,15 @@ Image* remove_last_skin(Model* model) {
     // The table keeps its length: only the first num_skins entries count.
     model->skins[count - 1] = nullptr;
     model->header.num_skins = count - 1;
+    // Its entry goes with it (the list keeps its length, as the table does).
+    if (model->skin_entry_count > 0 && model->skin_entries) {
+        SkinEntry& entry = model->skin_entries[model->skin_entry_count - 1];
+        if (--entry.picture_count <= 0) {
+            mem_free(entry.intervals);
+            entry = SkinEntry{};
+            --model->skin_entry_count;
+        }
+    }
     if (model->current_skin >= count - 1) model->current_skin = count - 1 > 0 ? count - 2 : 0;
     mark_skin_changed(model);
     if (count - 1 == 0) {

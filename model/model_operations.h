@@ -27,6 +27,9 @@ constexpr int32_t largest_skin_side = 4096;
 // Skin k becomes current and is shown translated. An index outside the
 // skin table does nothing.
 void select_skin(Model* model, int32_t skin);
+// Within a skin group, the picture `step` places after the current one
+// (wrapping round the group) becomes current; a single skin stays as it is.
+void step_skin_picture(Model* model, int32_t step);
 // shown_skin = the current skin with rows 1 and 6 moved to the player
 // colours (top_colour, bottom_colour); rows 8 and up run bright to dark, so
 // they are reversed.

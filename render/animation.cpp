@@ -2,6 +2,7 @@
 #include "render/animation.h"
 
 #include "devices/timer.h"
+#include "model/model_operations.h"
 
 uint8_t frame_smoothing = 1;
 
@@ -23,6 +24,44 @@ void current_range(const Model* model, int32_t* first, int32_t* count) {
 }
 
 bool valid_frame(const Model* model, int32_t frame) { return frame >= 0 && frame < model->header.num_frames; }
+
+// Clock units (980 a second) in a 16.16 number of seconds, rounded down.
+int64_t clock_units(int64_t seconds) { return seconds * clock_units_per_second / 65536; }
+
+// How long a frame shows. A frame of a frame group's animation shows from
+// the end of the one before it to its own end, as its cumulative intervals
+// say (an engine times groups so); any other frame for frame_duration. A
+// frame whose interval does not come after the one before it would never
+// show in an engine; here it shows for one clock unit, so playback goes on.
+int64_t frame_duration_of(const Model* model, int32_t frame) {
+    const int32_t a = model->current_animation;
+    const int32_t fallback = model->frame_duration > 0 ? model->frame_duration : model_frame_duration;
+    if (!model->animations || a < 0 || a >= model->animation_count) return fallback;
+    const Animation& animation = model->animations[a];
+    const int32_t k = frame - animation.first_frame;
+    if (!animation.intervals || k < 0 || k >= animation.frame_count) return fallback;
+    const int64_t start = k > 0 ? animation.intervals[k - 1] : 0;
+    const int64_t length = clock_units(int64_t(animation.intervals[k]) - start);
+    return length >= 1 ? length : 1;
+}
+
+// While the model plays, a skin group shows its pictures in turn by their
+// intervals, from when playback began, looping over the last interval.
+void cycle_skin_group(Model* model, int32_t time) {
+    const int32_t e = model_skin_entry(model, model->current_skin);
+    if (e < 0) return;
+    const SkinEntry& entry = model->skin_entries[e];
+    if (!entry.is_group || !entry.intervals || entry.picture_count < 2) return;
+    const int64_t total = entry.intervals[entry.picture_count - 1].seconds;
+    if (total <= 0) return;
+    const int64_t elapsed = int32_t(uint32_t(time) - uint32_t(model->skin_cycle_start));
+    if (elapsed < 0) return;
+    const int64_t at = (elapsed * 65536 / clock_units_per_second) % total;
+    int32_t k = 0;
+    while (k < entry.picture_count - 1 && entry.intervals[k].seconds <= at) ++k;
+    const int32_t picture = entry.first_picture + k;
+    if (picture != model->current_skin) select_skin(model, picture);
+}
 
 // The panes redraw whenever the shown vertices change, so that a stop in the
 // middle of a blend does not leave the blend on the screen while edits go
@@ -86,8 +125,9 @@ void animation_tick(Model* model) {
         }
     }
     if (!model->playing) return;
+    cycle_skin_group(model, time);
 
-    const int32_t duration = model->frame_duration > 0 ? model->frame_duration : model_frame_duration;
+    const int64_t duration = frame_duration_of(model, model->current_frame);
     const int64_t elapsed = int32_t(uint32_t(time) - uint32_t(model->frame_start_time));
     int64_t f = elapsed * 65536;
     f = f >= 0 ? f / duration : -((-f + duration - 1) / duration);
@@ -130,6 +170,7 @@ void select_frame(Model* model, int32_t frame) {
 void play_animation(Model* model) {
     model->playing = 1;
     model->frame_start_time = now();
+    model->skin_cycle_start = model->frame_start_time;
     show_frame(model);
 }
 

@@ -72,6 +72,21 @@ Button* button(const Toolbar* bar, const char* tooltip) {
 
 const GuiObject* obj(Button* b) { return &b->label.base; }
 
+// A button anywhere on the desktop with this text (a question's answer), or
+// null.
+GuiObject* button_with_text(const std::string& text) {
+    GuiObject* found = nullptr;
+    std::vector<GuiObject*> stack = {desktop};
+    while (!stack.empty()) {
+        GuiObject* o = stack.back();
+        stack.pop_back();
+        for (GuiObject* k = o->first_child; k; k = k->next_sibling) stack.push_back(k);
+        const Label* label = reinterpret_cast<const Label*>(o);
+        if (o->on_event == button_event && label->text && label->text == text) found = o;
+    }
+    return found;
+}
+
 std::vector<std::string> node_texts(const TreeNode* n) {
     std::vector<std::string> out;
     for (; n; n = n->next) {
@@ -341,20 +356,137 @@ TEST_F(ModelWindowTest, EndingWithUnsavedChangesAsksFirst) {
         EXPECT_FALSE(model_windows_may_quit());
         session.passes(1);
         // The question is the top window: find its button by its text.
-        GuiObject* answer = nullptr;
-        std::vector<GuiObject*> stack = {desktop};
-        while (!stack.empty()) {
-            GuiObject* o = stack.back();
-            stack.pop_back();
-            for (GuiObject* k = o->first_child; k; k = k->next_sibling) stack.push_back(k);
-            const Label* label = reinterpret_cast<const Label*>(o);
-            if (o->on_event == button_event && label->text && std::string(label->text) == c.answer) answer = o;
-        }
+        GuiObject* answer = button_with_text(c.answer);
         ASSERT_NE(answer, nullptr);
         session.play(click(answer) + "wait 14");
         EXPECT_EQ(quit_requested != 0, c.ends);
         if (c.ends) EXPECT_TRUE(model_windows_may_quit());
         else EXPECT_TRUE(w->model->changed);
+        EXPECT_EQ(read_file(dir.file("m.mdl")) != original, c.saved);
+    }
+}
+
+// A skin group shows as one skin with a node for each picture; a press on
+// a picture shows it, on the group its first picture. The skin editor
+// chooses among them too.
+TEST_F(ModelWindowTest, TheTreeShowsASkinGroupWithItsPictures) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    MdlBuilder b = small_model({"stand1"});
+    b.skins.push_back(builder_skin_group(b, {0.1f, 0.2f}, 20));
+    write_file(dir.file("m.mdl"), b.bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    std::vector<std::string> got = node_texts(w->model_tree->root);
+    got.resize(6);
+    got[0] = "M";
+    const std::vector<std::string> expected = {"M", "  Skins", "    Skin1", "    Skin2", "      Picture1", "      Picture2"};
+    EXPECT_EQ(got, expected);
+    const TreeNode* skin2 = w->model_tree->root->first_child->first_child->next;
+    ASSERT_NE(skin2, nullptr);
+    const TreeNode* presses[] = {skin2->first_child->next, skin2->first_child, skin2};
+    for (const TreeNode* n : presses) {
+        model_tree_choose(static_cast<const ModelTreeItem*>(n->data));
+        const int32_t want = n == skin2->first_child->next ? 2 : 1;
+        EXPECT_EQ(+w->model->current_skin, want) << n->text;
+    }
+    // The skin editor steps through the group's pictures, round and round,
+    // and shows the one chosen; a single skin has no others.
+    session.play(click(obj(button(w->toolbar_3d, "Switch to skin editor"))) + "wait 14");
+    Button* next = button(w->toolbar_skin, "Next picture of the skin group");
+    Button* previous = button(w->toolbar_skin, "Previous picture of the skin group");
+    const struct {
+        Button* press;
+        int32_t picture;
+    } steps[] = {{next, 2}, {next, 1}, {previous, 2}, {previous, 1}};
+    for (const auto& step : steps) {
+        session.play(click(obj(step.press)) + "wait 14");
+        EXPECT_EQ(+w->model->current_skin, step.picture);
+        EXPECT_EQ(w->skin_view->picture, w->model->shown_skin);
+        EXPECT_EQ(+w->model->shown_skin->pixels[0], 20 + step.picture - 1);
+    }
+    select_skin(w->model, 0);
+    session.play(click(obj(next)) + "wait 14");
+    EXPECT_EQ(+w->model->current_skin, 0);
+}
+
+// Resampling a 960 × 480 skin gives a height of 960, which only the original
+// engines refuse: the window asks, Cancel leaves the model as it was and
+// "Go ahead" resamples.
+TEST_F(ModelWindowTest, ResampleAsksBeforeBreakingAnOriginalEnginesLimit) {
+    for (const char* answer : {"Cancel", "Go ahead"}) {
+        SCOPED_TRACE(answer);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        MdlBuilder b = small_model();
+        b.skins.clear();
+        b.skin_width = 960;
+        b.skin_height = 480;
+        b.add_skin(7);
+        write_file(dir.file("m.mdl"), b.bytes());
+        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ASSERT_NE(w, nullptr);
+        const Image* before = w->model->skins[0];
+        session.play(click(obj(button(w->toolbar_3d, "Resample skins"))) + "wait 14");
+        EXPECT_EQ(+w->model->header.skin_width, 960); // nothing yet: a question
+        GuiObject* choice = button_with_text(answer);
+        ASSERT_NE(choice, nullptr);
+        ASSERT_NE(button_with_text("Cancel"), nullptr);
+        session.play(click(choice) + "wait 14");
+        EXPECT_EQ(button_with_text(answer), nullptr); // the question is gone
+        const bool done = std::string(answer) == "Go ahead";
+        EXPECT_EQ(+w->model->header.skin_width, done ? 1920 : 960);
+        EXPECT_EQ(+w->model->header.skin_height, done ? 960 : 480);
+        EXPECT_EQ(w->model->skins[0] == before, !done);
+        EXPECT_EQ(+w->model->changed, done ? 1 : 0);
+        EXPECT_EQ(model_window_undo(w), done);
+        EXPECT_EQ(+w->model->header.skin_height, 480);
+    }
+}
+
+// Reducing a skin of 8 × 4 gives a width of 4 and a height of 2: nothing
+// any engine refuses, so it is done without a question.
+TEST_F(ModelWindowTest, ReduceWithinTheLimitsAsksNothing) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    ASSERT_NE(w, nullptr);
+    session.play(click(obj(button(w->toolbar_3d, "Reduce skins"))) + "wait 14");
+    EXPECT_EQ(button_with_text("Go ahead"), nullptr);
+    EXPECT_EQ(+w->model->header.skin_width, 4);
+}
+
+// Save asks only about what current source ports refuse (33 skins); a skin
+// width that is not a multiple of 4 matters only to the original engines.
+TEST_F(ModelWindowTest, SaveAsksOnlyAboutTheLimitsOfCurrentSourcePorts) {
+    const struct {
+        const char* what;
+        MdlBuilder model;
+        const char* answer; // null: saved without a question
+        bool saved;
+    } cases[] = {
+        {"a width of 10", sized_model(3, 1, 1, 1, 10, 4), nullptr, true},
+        {"33 skins, cancelled", sized_model(3, 1, 1, 33), "Cancel", false},
+        {"33 skins, saved anyway", sized_model(3, 1, 1, 33), "Save anyway", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), c.model.bytes());
+        const std::string original = read_file(dir.file("m.mdl"));
+        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ASSERT_NE(w, nullptr);
+        session.play(click(obj(button(w->toolbar_3d, "Save"))) + "wait 14");
+        if (c.answer) {
+            GuiObject* choice = button_with_text(c.answer);
+            ASSERT_NE(choice, nullptr);
+            EXPECT_EQ(read_file(dir.file("m.mdl")), original); // nothing written while asking
+            session.play(click(choice) + "wait 14");
+        } else {
+            EXPECT_EQ(button_with_text("Save anyway"), nullptr);
+        }
         EXPECT_EQ(read_file(dir.file("m.mdl")) != original, c.saved);
     }
 }

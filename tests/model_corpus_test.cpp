@@ -36,16 +36,32 @@ struct FileFacts {
     int32_t single_frames = 0;
     std::vector<std::vector<float>> group_intervals;
     size_t end_of_frames = 0;
+    // Every entry in order: "skin", "frame", or a group with its count and
+    // the bytes of its intervals.
+    std::vector<std::string> entries;
 };
+
+std::string group_entry(const char* kind, const std::string& bytes, size_t intervals_at, int32_t count) {
+    return std::string(kind) + " group " + std::to_string(count) + " " +
+           bytes.substr(intervals_at, 4 * size_t(std::max(count, 0)));
+}
 
 FileFacts scan(const std::string& bytes) {
     FileFacts facts;
     const int32_t skins = le32_at(bytes, 48), width = le32_at(bytes, 52), height = le32_at(bytes, 56);
     const int32_t verts = le32_at(bytes, 60), tris = le32_at(bytes, 64), frames = le32_at(bytes, 68);
     size_t at = 84;
-    for (int32_t i = 0; i < skins; ++i) {
-        if (le32_at(bytes, at) != 0) ++facts.skin_groups;
-        at += 4 + size_t(width) * size_t(height);
+    const size_t picture = size_t(width) * size_t(height);
+    for (int32_t i = 0; i < skins && at < bytes.size(); ++i) {
+        if (le32_at(bytes, at) == 0) {
+            facts.entries.push_back("skin");
+            at += 4 + picture;
+            continue;
+        }
+        ++facts.skin_groups;
+        const int32_t count = le32_at(bytes, at + 4);
+        facts.entries.push_back(group_entry("skin", bytes, at + 8, count));
+        at += 8 + size_t(count) * (4 + picture);
     }
     at += 12 * size_t(verts) + 16 * size_t(tris);
     const size_t single = 24 + 4 * size_t(verts);
@@ -53,12 +69,14 @@ FileFacts scan(const std::string& bytes) {
         const int32_t type = le32_at(bytes, at);
         at += 4;
         if (type == 0) {
+            facts.entries.push_back("frame");
             ++facts.single_frames;
             at += single;
             continue;
         }
         ++facts.frame_groups;
         const int32_t count = le32_at(bytes, at);
+        facts.entries.push_back(group_entry("frame", bytes, at + 12, count));
         at += 4 + 8;
         std::vector<float> intervals;
         for (int32_t k = 0; k < count; ++k, at += 4) intervals.push_back(single_value_of(uint32_t(le32_at(bytes, at))));
@@ -103,6 +121,9 @@ TEST(Corpus, EveryModelLoadsAndRoundTripsWithinOnePackingStep) {
         uint32_t size;
         ASSERT_TRUE(mdl_encode(model, &data, &size));
         Model* again = load_mdl_from_memory(path.c_str(), data, size, &failure);
+        // The saved file holds the same entries: single frames, frame
+        // groups with their counts and interval bytes, single skins.
+        EXPECT_EQ(scan(std::string(reinterpret_cast<const char*>(data), size)).entries, facts.entries);
         mem_free(data);
         ASSERT_NE(again, nullptr) << failure;
         const MdlHeader& g = again->header;

@@ -154,6 +154,15 @@ TEST_F(LoaderTest, ExpandsFrameGroupsWithTheirAnimationsFirst) {
     ASSERT_NE(+g.intervals, nullptr);
     EXPECT_EQ(+g.intervals[0], fixed_from_single(single_bits_of(0.1f)));
     EXPECT_EQ(+g.intervals[4], 32768);
+    // The group itself, with its intervals as read and as 16.16, and where
+    // each frame belongs.
+    ASSERT_EQ(+model->frame_group_count, 1);
+    EXPECT_EQ(+model->frame_groups[0].first_frame, 1);
+    EXPECT_EQ(+model->frame_groups[0].frame_count, 5);
+    EXPECT_EQ(+model->frame_groups[0].intervals[2].bits, single_bits_of(0.3f));
+    EXPECT_EQ(+model->frame_groups[0].intervals[2].seconds, fixed_from_single(single_bits_of(0.3f)));
+    const int32_t group_of[7] = {-1, 0, 0, 0, 0, 0, -1};
+    for (int32_t f = 0; f < 7; ++f) EXPECT_EQ(model_frame_group(model, f), group_of[f]) << f;
     // The name-derived animations still cover every frame once.
     EXPECT_EQ(animation_name(model->animations[1]), "stand");
     EXPECT_EQ(+model->animations[1].frame_count, 1);
@@ -165,7 +174,7 @@ TEST_F(LoaderTest, ExpandsFrameGroupsWithTheirAnimationsFirst) {
     destroy_model(model);
 }
 
-TEST_F(LoaderTest, ReadsEachPictureOfASkinGroupAsASkin) {
+TEST_F(LoaderTest, ReadsASkinGroupAsOneSkinOfSeveralPictures) {
     MdlBuilder b = small_model();
     BuilderSkinEntry group;
     group.type = 1;
@@ -179,6 +188,20 @@ TEST_F(LoaderTest, ReadsEachPictureOfASkinGroupAsASkin) {
     EXPECT_EQ(+model->skins[1]->pixels[0], 20);
     EXPECT_EQ(+model->skins[2]->pixels[31], 21);
     EXPECT_EQ(std::string(model->frame_infos[0].name), "frame1"); // the rest is read in step
+    // Two skins as the game counts them: a single one, and the group of two
+    // pictures with its intervals.
+    ASSERT_EQ(+model->skin_entry_count, 2);
+    EXPECT_EQ(+model->skin_entries[0].is_group, 0);
+    EXPECT_EQ(+model->skin_entries[0].intervals, nullptr);
+    EXPECT_EQ(+model->skin_entries[1].is_group, 1);
+    EXPECT_EQ(+model->skin_entries[1].first_picture, 1);
+    EXPECT_EQ(+model->skin_entries[1].picture_count, 2);
+    EXPECT_EQ(+model->skin_entries[1].intervals[1].bits, single_bits_of(0.2f));
+    const int32_t entry_of[4] = {0, 1, 1, -1};
+    for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(model_skin_entry(model, p), entry_of[p]) << p;
+    EXPECT_EQ(model_skin_picture(model, 1, 1), 2);
+    EXPECT_EQ(model_skin_picture(model, 1, 2), -1);
+    EXPECT_EQ(model_skin_picture(model, 2, 0), -1);
     destroy_model(model);
 }
 

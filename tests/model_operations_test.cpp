@@ -307,3 +307,67 @@ TEST_F(ObjectOperationsTest, UngroupingReturnsVerticesAndSubObjectsAndClosesTheN
 }
 
 } // namespace
+
+#include "model/mdl_loader.h"
+#include "model/mdl_writer.h"
+#include "support/mdl_builder.h"
+
+namespace {
+
+// Edits change pictures and frames, never the entries: a stroke on a
+// group's picture, a moved vertex inside a frame group, Resample (every
+// picture of every group), Reduce, and a new skin, which comes as a single
+// skin after the others. Saved and read back, the groups are all there.
+TEST(GroupedModelEdits, AnEditedModelKeepsItsGroups) {
+    MdlBuilder b = small_model({"stand"});
+    BuilderFrameEntry group;
+    group.group = true;
+    group.intervals = {0.1f, 0.2f};
+    group.frames = {builder_frame("flame1", 5, 1), builder_frame("flame2", 5, 2)};
+    b.frames.push_back(group);
+    b.skins.push_back(builder_skin_group(b, {0.1f, 0.2f, 0.3f}, 20));
+    const std::string bytes = b.bytes();
+    const char* failure = nullptr;
+    Model* model = load_mdl_from_memory("g.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+    ASSERT_NE(model, nullptr) << failure;
+
+    select_skin(model, 2);
+    model->skins[model->current_skin]->pixels[5] = 99;   // a stroke on the picture shown
+    model->frames[2][1].x += 3 * 65536;                  // a vertex dragged in the group's second frame
+    ASSERT_TRUE(resample_skins(model));
+    for (int32_t p = 0; p < model->header.num_skins; ++p) EXPECT_EQ(+model->skins[p]->width, 16) << p;
+    ASSERT_TRUE(reduce_skins(model));
+    ASSERT_TRUE(resample_skins(model));
+    add_skin(model, image_alloc(16, 8));
+
+    uint8_t* data;
+    uint32_t size;
+    ASSERT_TRUE(mdl_encode(model, &data, &size));
+    Model* again = load_mdl_from_memory("g.mdl", data, size, &failure);
+    mem_free(data);
+    ASSERT_NE(again, nullptr) << failure;
+    ASSERT_EQ(+again->frame_group_count, 1);
+    EXPECT_EQ(+again->frame_groups[0].first_frame, 1);
+    EXPECT_EQ(+again->frame_groups[0].frame_count, 2);
+    EXPECT_EQ(+again->frame_groups[0].intervals[1].bits, single_bits_of(0.2f));
+    ASSERT_EQ(+again->skin_entry_count, 3);
+    EXPECT_EQ(+again->skin_entries[1].is_group, 1);
+    EXPECT_EQ(+again->skin_entries[1].picture_count, 3);
+    EXPECT_EQ(+again->skin_entries[1].intervals[2].bits, single_bits_of(0.3f));
+    EXPECT_EQ(+again->skin_entries[2].is_group, 0);
+    EXPECT_EQ(+again->skin_entries[2].first_picture, 4);
+    EXPECT_EQ(std::memcmp(again->skins[2]->pixels, model->skins[2]->pixels, 16 * 8), 0);
+    EXPECT_NEAR(again->frames[2][1].x, model->frames[2][1].x, fixed_from_single(again->header.scale[0]));
+
+    // The new skin taken away again leaves the entries as they were.
+    mem_free(remove_last_skin(model));
+    EXPECT_EQ(+model->skin_entry_count, 2);
+    EXPECT_EQ(+model->current_skin, 3); // the group's last picture
+    step_skin_picture(model, 1);
+    EXPECT_EQ(+model->current_skin, 1); // round to its first
+    destroy_model(again);
+    destroy_model(model);
+    EXPECT_TRUE(mem_all_released());
+}
+
+} // namespace

@@ -1,5 +1,5 @@
 // The MDL writer: packing origin and scale, the bounding radius, normal
-// indices, frame groups written as single frames, and the save path that
+// indices, frame groups and skin groups written back whole, and the save path that
 // never loses the old file.
 #include <gtest/gtest.h>
 
@@ -107,7 +107,21 @@ TEST_F(WriterTest, RepacksWithTheRangeOverTwoHundredFiftyFive) {
     destroy_model(model);
 }
 
-TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesEveryFrameSingle) {
+// Intervals chosen so that no 16.16 value turns back into the same float:
+// only the bits as read can give the file's bytes back.
+const float odd_intervals[3] = {0.1f, 0.2000001f, 0.33333334f};
+
+uint32_t bits_of(float f) { return single_bits_of(f); }
+
+// The model read back from a save saves to the same bytes again.
+void expect_saves_as(Model* again, const std::string& file) {
+    std::string second;
+    Model* third = round_trip(again, &second);
+    EXPECT_TRUE(second == file) << "the second save differs from the first";
+    destroy_model(third);
+}
+
+TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesFrameGroupsBackWhole) {
     MdlBuilder b = small_model({"stand1"});
     b.eye_position[1] = -7.25f;
     b.sync_type = 1;
@@ -115,11 +129,13 @@ TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesEveryFrameSingle) {
     b.size = 12.5f;
     BuilderFrameEntry group;
     group.group = true;
-    group.intervals = {0.1f, 0.2f, 0.3f};
+    group.intervals = {odd_intervals[0], odd_intervals[1], odd_intervals[2]};
     for (int i = 0; i < 3; ++i) group.frames.push_back(builder_frame("torch" + std::to_string(i + 1), 5, uint8_t(i)));
     b.frames.push_back(group);
+    b.add_frame(builder_frame("last", 5, 9));
     Model* model = load_builder(b);
     ASSERT_NE(model, nullptr);
+    ASSERT_EQ(+model->header.num_frames, 5); // in memory: single frames
     std::string file;
     Model* again = round_trip(model, &file);
     ASSERT_NE(again, nullptr);
@@ -127,20 +143,106 @@ TEST_F(WriterTest, KeepsTheOtherHeaderFieldsAndWritesEveryFrameSingle) {
     EXPECT_EQ(file.substr(0, 4), "IDPO");
     EXPECT_EQ(le32_at(file, 4), 6u);
     EXPECT_EQ(single_at(file, 40), -7.25f);
-    EXPECT_EQ(le32_at(file, 68), 4u); // the frames of the group count singly
+    EXPECT_EQ(le32_at(file, 48), 1u); // entries: one skin
+    EXPECT_EQ(le32_at(file, 68), 3u); // entries: stand1, the group, last
     EXPECT_EQ(le32_at(file, 72), 1u);
     EXPECT_EQ(le32_at(file, 76), 0x21u);
     EXPECT_EQ(single_at(file, 80), 12.5f);
-    for (int32_t f = 0; f < 4; ++f) EXPECT_EQ(le32_at(file, vertex_offset(model, f, 0) - 28), 0u) << f;
-    EXPECT_EQ(file.size(), vertex_offset(model, 4, 0) - 28);
 
-    ASSERT_EQ(+again->header.num_frames, 4);
-    for (int32_t f = 0; f < 4; ++f)
+    // The frame entries: a single frame, the group (type 1, count, box,
+    // intervals as read, three frames without type words), a single frame.
+    const size_t single = 24 + 4 * 5;
+    size_t at = 84 + (4 + 32) + 12 * 5 + 16 * 2;
+    EXPECT_EQ(le32_at(file, at), 0u);
+    EXPECT_EQ(std::string(file.data() + at + 12, 6), "stand1");
+    at += 4 + single;
+    EXPECT_EQ(le32_at(file, at), 1u);
+    EXPECT_EQ(le32_at(file, at + 4), 3u);
+    // The group's box is the box around its frames' boxes.
+    for (int a = 0; a < 3; ++a) {
+        uint8_t low = 255, high = 0;
+        for (int k = 0; k < 3; ++k) {
+            low = std::min(low, uint8_t(file[at + 28 + k * single + size_t(a)]));
+            high = std::max(high, uint8_t(file[at + 28 + k * single + 4 + size_t(a)]));
+        }
+        EXPECT_EQ(uint8_t(file[at + 8 + size_t(a)]), low) << a;
+        EXPECT_EQ(uint8_t(file[at + 12 + size_t(a)]), high) << a;
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(le32_at(file, at + 16 + 4 * size_t(k)), bits_of(odd_intervals[k])) << k;
+    EXPECT_EQ(std::string(file.data() + at + 28 + 8, 6), "torch1");
+    at += 4 + 4 + 8 + 12 + 3 * single;
+    EXPECT_EQ(le32_at(file, at), 0u);
+    EXPECT_EQ(std::string(file.data() + at + 12, 4), "last");
+    EXPECT_EQ(file.size(), at + 4 + single);
+
+    ASSERT_EQ(+again->header.num_frames, 5);
+    for (int32_t f = 0; f < 5; ++f)
         EXPECT_EQ(std::memcmp(again->frame_infos[f].name, model->frame_infos[f].name, 16), 0);
-    ASSERT_EQ(+again->animation_count, 2); // by name only: stand, torch
-    EXPECT_EQ(+again->animations[1].first_frame, 1);
-    EXPECT_EQ(+again->animations[1].frame_count, 3);
-    EXPECT_EQ(+again->animations[1].intervals, nullptr);
+    ASSERT_EQ(+again->frame_group_count, 1);
+    EXPECT_EQ(+again->frame_groups[0].first_frame, 1);
+    EXPECT_EQ(+again->frame_groups[0].frame_count, 3);
+    ASSERT_EQ(+again->animation_count, 4); // the group, then by name: stand, torch, last
+    EXPECT_EQ(+again->animations[0].first_frame, 1);
+    ASSERT_NE(+again->animations[0].intervals, nullptr);
+    EXPECT_EQ(+again->animations[0].intervals[2], fixed_from_single(bits_of(odd_intervals[2])));
+    EXPECT_EQ(+again->animations[2].intervals, nullptr);
+
+    expect_saves_as(again, file); // a second save writes the same bytes
+    destroy_model(again);
+    destroy_model(model);
+}
+
+// Skin groups of one and of several pictures among single skins: the file
+// counts entries, each group goes back with its count and intervals as read.
+TEST_F(WriterTest, WritesSkinGroupsBackWhole) {
+    MdlBuilder b = small_model();
+    BuilderSkinEntry group;
+    group.type = 1;
+    group.intervals = {odd_intervals[0], odd_intervals[1], odd_intervals[2]};
+    group.pictures = {std::vector<uint8_t>(32, 20), std::vector<uint8_t>(32, 21), std::vector<uint8_t>(32, 22)};
+    b.skins.push_back(group);
+    BuilderSkinEntry lone;
+    lone.type = 1;
+    lone.intervals = {odd_intervals[2]};
+    lone.pictures = {std::vector<uint8_t>(32, 30)};
+    b.skins.push_back(lone);
+    b.add_skin(40);
+    Model* model = load_builder(b);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(+model->header.num_skins, 6);
+    ASSERT_EQ(+model->skin_entry_count, 4);
+
+    std::string file;
+    Model* again = round_trip(model, &file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(le32_at(file, 48), 4u);
+    size_t at = 84;
+    EXPECT_EQ(le32_at(file, at), 0u);
+    at += 4 + 32;
+    EXPECT_EQ(le32_at(file, at), 1u);
+    EXPECT_EQ(le32_at(file, at + 4), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(le32_at(file, at + 8 + 4 * size_t(k)), bits_of(odd_intervals[k]));
+    EXPECT_EQ(uint8_t(file[at + 20]), 20);
+    EXPECT_EQ(uint8_t(file[at + 20 + 64]), 22);
+    at += 8 + 12 + 3 * 32;
+    EXPECT_EQ(le32_at(file, at), 1u);
+    EXPECT_EQ(le32_at(file, at + 4), 1u);
+    EXPECT_EQ(le32_at(file, at + 8), bits_of(odd_intervals[2]));
+    at += 12 + 32;
+    EXPECT_EQ(le32_at(file, at), 0u);
+    EXPECT_EQ(uint8_t(file[at + 4]), 40);
+
+    ASSERT_EQ(+again->skin_entry_count, 4);
+    const int32_t firsts[4] = {0, 1, 4, 5}, counts[4] = {1, 3, 1, 1}, grouped[4] = {0, 1, 1, 0};
+    for (int32_t e = 0; e < 4; ++e) {
+        EXPECT_EQ(+again->skin_entries[e].first_picture, firsts[e]) << e;
+        EXPECT_EQ(+again->skin_entries[e].picture_count, counts[e]) << e;
+        EXPECT_EQ(+again->skin_entries[e].is_group, grouped[e]) << e;
+    }
+    EXPECT_EQ(+again->skin_entries[1].intervals[1].bits, bits_of(odd_intervals[1]));
+    for (int32_t k = 0; k < 6; ++k)
+        EXPECT_EQ(std::memcmp(again->skins[k], model->skins[k], image_bytes(model->skins[k])), 0) << k;
+    expect_saves_as(again, file);
     destroy_model(again);
     destroy_model(model);
 }

@@ -175,3 +175,82 @@ TEST_F(AnimationTest, NothingHappensWhileStopped) {
 }
 
 } // namespace
+
+#include <string>
+
+#include "model/mdl_loader.h"
+#include "model/model_operations.h"
+#include "support/mdl_builder.h"
+
+namespace {
+
+// A frame group of three frames ending at 0.25, 0.75 and 1 s, and a skin
+// group of two pictures ending at 0.5 and 0.75 s: in clock units (980 a
+// second) 245, 735, 980 and 490, 735, each a whole number of ticks.
+class GroupTimingTest : public AnimationTest {
+protected:
+    void SetUp() override {
+        AnimationTest::SetUp();
+        MdlBuilder b = small_model({"stand"});
+        BuilderFrameEntry group;
+        group.group = true;
+        group.intervals = {0.25f, 0.75f, 1.0f};
+        for (int k = 0; k < 3; ++k) group.frames.push_back(builder_frame("flame" + std::to_string(k + 1), 5, uint8_t(k)));
+        b.frames.push_back(group);
+        b.skins.push_back(builder_skin_group(b, {0.5f, 0.75f}, 20));
+        const std::string bytes = b.bytes();
+        const char* failure = nullptr;
+        destroy_model(model);
+        model = load_mdl_from_memory("timed.mdl", bytes_of(bytes), uint32_t(bytes.size()), &failure);
+        ASSERT_NE(model, nullptr) << failure;
+        frame_smoothing = 0;
+    }
+};
+
+TEST_F(GroupTimingTest, AFrameGroupPlaysByItsIntervalsAndASkinGroupCycles) {
+    select_skin(model, 1); // the group's first picture
+    select_animation(model, 0);
+    ASSERT_NE(+model->animations[0].intervals, nullptr);
+    const struct {
+        uint32_t ticks;   // moved on before the tick
+        int32_t frame;
+        int32_t picture;
+    } steps[] = {
+        {34, 1, 1},  // 238
+        {1, 2, 1},   // 245: the first frame's 0.25 s are over
+        {34, 2, 1},  // 483
+        {1, 2, 2},   // 490: the skin's second picture
+        {34, 2, 2},  // 728
+        {1, 3, 1},   // 735: both move on, the skin round to its first picture
+        {34, 3, 1},  // 973
+        {1, 1, 1},   // 980: the group starts again
+    };
+    for (const auto& step : steps) {
+        pass(step.ticks);
+        EXPECT_EQ(+model->current_frame, step.frame) << timer_tick_count();
+        EXPECT_EQ(+model->current_skin, step.picture) << timer_tick_count();
+    }
+    // Smoothing blends over the frame's own length: a quarter of the way
+    // through the second frame (490 units long) is 122.5 units in.
+    frame_smoothing = 1;
+    select_frame(model, 1);
+    play_animation(model); // at 980
+    pass(35);              // 1225: the second frame begins
+    ASSERT_EQ(+model->current_frame, 2);
+    pass(17);              // 119 units into it
+    const int32_t from = model->frames[2][1].x, to = model->frames[3][1].x;
+    const int64_t w = int64_t(119) * 65536 / 490;
+    EXPECT_EQ(+model->shown_vertices[1].x, int32_t(from + ((int64_t(to - from) * w) >> 16)));
+
+    // A stopped model keeps the picture chosen; a single skin never cycles.
+    stop_animation(model);
+    select_skin(model, 2);
+    pass(100);
+    EXPECT_EQ(+model->current_skin, 2);
+    select_skin(model, 0);
+    select_animation(model, 1);
+    pass(100);
+    EXPECT_EQ(+model->current_skin, 0);
+}
+
+} // namespace

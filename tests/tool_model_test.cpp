@@ -2,6 +2,7 @@
 // outside in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/mdl_builder.h"
@@ -51,9 +52,11 @@ TEST(ToolModel, InfoDescribesTheModel) {
         "\"sync_type\": 0",
         "\"flags\": 8",
         "\"size\": 1",
-        "{\"name\": \"\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": [16384, 32768]}",
-        "{\"name\": \"walk\", \"first_frame\": 0, \"frame_count\": 2, \"intervals\": null}",
-        "{\"name\": \"glow\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": null}",
+        "{\"name\": \"\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": [16384, 32768], \"group\": true}",
+        "{\"name\": \"walk\", \"first_frame\": 0, \"frame_count\": 2, \"intervals\": null, \"group\": false}",
+        "{\"name\": \"glow\", \"first_frame\": 2, \"frame_count\": 2, \"intervals\": null, \"group\": false}",
+        "\"frame_groups\": [\n    {\"first_frame\": 2, \"frame_count\": 2, \"intervals\": [0.25, 0.5]}\n  ]",
+        "\"skins\": [\n    {\"first_picture\": 0, \"picture_count\": 1, \"group\": false, \"intervals\": null}\n  ]",
         "{\"name\": \"walk1\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [6782976, 16711680, 16711680]}",
         "\"object_count\": 2",
         "{\"name\": \"Object1\", \"parent\": 0, \"vertices\": [0, 1, 2, 3]}",
@@ -136,8 +139,9 @@ TEST(ToolModel, ResaveWritesALoadableFileAndReportsFailure) {
     ASSERT_EQ(run("mdl-info copy.mdl", &out), 0);
     EXPECT_NE(out.find("\"num_frames\": 4"), std::string::npos);
     EXPECT_NE(out.find("{\"name\": \"glow\", \"first_frame\": 2"), std::string::npos);
-    // Every frame is written single: no animation with intervals remains.
-    EXPECT_EQ(out.find("\"intervals\": ["), std::string::npos);
+    // The frame group is written back as a group: its animation keeps its
+    // intervals.
+    EXPECT_NE(out.find("\"intervals\": ["), std::string::npos);
 
     EXPECT_EQ(run("mdl-resave beast no/such/dir/copy.mdl", &out, &errors), 1);
     EXPECT_FALSE(errors.empty());
@@ -179,6 +183,63 @@ TEST(ToolModel, DemoDataOpensThroughItsArchive) {
     EXPECT_EQ(run_command("cd demo && " + tool() + " mdl-resave progs/torch.mdl torch.mdl", &out, &errors), 0)
         << errors;
     EXPECT_TRUE(file_exists(dir.file("demo/torch.mdl")));
+}
+
+} // namespace
+
+namespace {
+
+// mdl-check: a line for each limit a model breaks, and exit codes that put
+// an unreadable file (2) above a broken limit (1).
+TEST(ToolModel, CheckReportsEachBrokenLimitWithItsExitCode) {
+    ScratchDir dir;
+    write_file(dir.file("fine.mdl"), sized_model(3, 1, 1, 1).bytes());
+    write_file(dir.file("port.mdl"), sized_model(1500, 1, 1, 1, 10, 4).bytes()); // original engines only
+    write_file(dir.file("heavy.mdl"), sized_model(2001, 1, 1, 33).bytes());       // current ports too
+    write_file(dir.file("broken.mdl"), "IDPO");
+    const struct {
+        const char* arguments;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"mdl-check fine.mdl", 0, ""},
+        {"mdl-check port.mdl", 0,
+         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
+         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
+        {"mdl-check --original port.mdl fine.mdl", 1,
+         "port.mdl: 1500 vertices, more than 1024 (limit of original engines)\n"
+         "port.mdl: skin width 10, not a multiple of 4 (limit of original engines)\n"},
+        {"mdl-check fine.mdl heavy.mdl", 1,
+         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
+         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
+        {"mdl-check heavy.mdl missing.mdl", 2,
+         "heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"
+         "heavy.mdl: 33 skins, more than 32 (limit of current source ports)\n"},
+        {"mdl-check broken.mdl fine.mdl", 2, ""},
+    };
+    for (const auto& c : cases) {
+        std::string out, errors;
+        EXPECT_EQ(run(c.arguments, &out, &errors), c.status) << c.arguments << "\n" << errors;
+        EXPECT_EQ(out, c.output) << c.arguments;
+    }
+    std::string out, errors;
+    run("mdl-check fine.mdl missing.mdl", &out, &errors);
+    EXPECT_EQ(errors, "tarn-tool mdl-check: missing.mdl: Unable to open file\n");
+    EXPECT_EQ(run("mdl-check --original", &out, &errors), 1);
+    EXPECT_NE(errors.find("usage: tarn-tool mdl-check [--original] NAME..."), std::string::npos) << errors;
+}
+
+// The real corpus is made for current source ports: it passes, and fails
+// the original engines' limits by its 29 models of more than 1024 vertices.
+TEST(ToolModel, TheCorpusPassesTheCheck) {
+    TARN_NEEDS_CORPUS();
+    ScratchDir dir;
+    const std::string all = corpus_folder() + "/*.mdl";
+    std::string out, errors;
+    EXPECT_EQ(run("mdl-check " + all, &out, &errors), 0) << errors;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 29) << out;
+    EXPECT_EQ(out.find("current source ports"), std::string::npos) << out;
+    EXPECT_EQ(run("mdl-check --original " + all, &out, &errors), 1) << errors;
 }
 
 } // namespace

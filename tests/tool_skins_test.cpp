@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/bmp_reader.h"
 #include "support/mdl_builder.h"
 #include "support/test_support.h"
 
@@ -90,15 +91,15 @@ TEST_F(ToolSkinsTest, RefusesWhatItCannotDo) {
         std::string arguments;
         std::string first_line;
     } cases[] = {
-        {"skin-export progs/critter.mdl 0", "usage: tarn-tool skin-export NAME INDEX OUT.(bmp|png|pcx|gif)"},
-        {"skin-export progs/critter.mdl -1 out.png", "usage: tarn-tool skin-export NAME INDEX OUT.(bmp|png|pcx|gif)"},
+        {"skin-export progs/critter.mdl 0", "usage: tarn-tool skin-export NAME INDEX[:N] OUT.(bmp|png|pcx|gif)"},
+        {"skin-export progs/critter.mdl -1 out.png", "usage: tarn-tool skin-export NAME INDEX[:N] OUT.(bmp|png|pcx|gif)"},
         {"skin-export progs/critter.mdl 2 out.png",
          "tarn-tool skin-export: progs/critter.mdl: skin 2 is not in the model (it has 2 skins, counted from 0)"},
         {"skin-export progs/critter.mdl 0 out.jpg",
          "tarn-tool skin-export: out.jpg: cannot write pictures of this kind (the name must end in .bmp, .png, .gif "
          "or .pcx)"},
         {"skin-export nothing.mdl 0 out.png", "tarn-tool skin-export: nothing.mdl: Unable to open file"},
-        {"skin-import progs/critter.mdl 0 out.png", "usage: tarn-tool skin-import NAME INDEX PICTURE OUT.mdl"},
+        {"skin-import progs/critter.mdl 0 out.png", "usage: tarn-tool skin-import NAME INDEX[:N] PICTURE OUT.mdl"},
         {"skin-import progs/critter.mdl 5 small.png out.mdl",
          "tarn-tool skin-import: progs/critter.mdl: skin 5 is not in the model (it has 2 skins, counted from 0)"},
         {"skin-import progs/critter.mdl 0 small.png out.mdl",
@@ -115,6 +116,65 @@ TEST_F(ToolSkinsTest, RefusesWhatItCannotDo) {
             EXPECT_EQ(first_line(errors), c.first_line) << c.arguments;
         EXPECT_FALSE(file_exists(dir.file("out.png"))) << c.arguments;
         EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A skin group is one skin whose pictures are named INDEX:PICTURE; INDEX
+// alone is its first picture.
+TEST_F(ToolSkinsTest, NamesThePicturesOfASkinGroup) {
+    MdlBuilder b = small_model();
+    b.skins.push_back(builder_skin_group(b, {0.1f, 0.2f, 0.3f}, 20));
+    write_file(dir.file("group.mdl"), b.bytes());
+    // Each picture goes out by its own name; INDEX alone is picture 0.
+    const struct {
+        const char* index;
+        uint8_t fill;
+    } pictures[] = {{"0", 7}, {"1", 20}, {"1:0", 20}, {"1:1", 21}, {"1:2", 22}};
+    for (const auto& p : pictures) {
+        ASSERT_EQ(run(std::string("skin-export group.mdl ") + p.index + " out.bmp"), 0) << p.index;
+        const BmpPicture picture = read_bmp(dir.file("out.bmp"));
+        ASSERT_EQ(picture.pixels.size(), 32u) << p.index;
+        EXPECT_EQ(+picture.pixels[0], +p.fill) << p.index;
+    }
+    // A picture painted back into the group's second picture changes it
+    // alone, and the group stays a group of three.
+    ASSERT_EQ(run("skin-export group.mdl 0 first.bmp"), 0);
+    ASSERT_EQ(run("skin-import group.mdl 1:1 first.bmp back.mdl"), 0);
+    for (const auto& p : pictures) {
+        ASSERT_EQ(run(std::string("skin-export back.mdl ") + p.index + " out.bmp"), 0) << p.index;
+        const uint8_t want = std::string(p.index) == "1:1" ? 7 : p.fill;
+        EXPECT_EQ(+read_bmp(dir.file("out.bmp")).pixels[0], +want) << p.index;
+    }
+    std::string out, errors;
+    ASSERT_EQ(run_command(tool() + " mdl-info back.mdl", &out, &errors), 0) << errors;
+    EXPECT_NE(out.find("{\"first_picture\": 1, \"picture_count\": 3, \"group\": true, \"intervals\": [0.100000001, 0.200000003, 0.300000012]}"),
+              std::string::npos)
+        << out;
+    // render --skin takes the same names.
+    ASSERT_EQ(run("render group.mdl a.bmp --size=64x48 --skin=1:2"), 0);
+    ASSERT_EQ(run("render group.mdl b.bmp --size=64x48 --skin=1:0"), 0);
+    EXPECT_NE(read_file(dir.file("a.bmp")), read_file(dir.file("b.bmp")));
+
+    const struct {
+        const char* arguments;
+        const char* first_line;
+    } refusals[] = {
+        {"skin-export group.mdl 1:3 out.bmp", "tarn-tool skin-export: group.mdl: skin 1 has 3 pictures, counted from 0"},
+        {"skin-export group.mdl 0:1 out.bmp", "tarn-tool skin-export: group.mdl: skin 0 has 1 picture, counted from 0"},
+        {"skin-export group.mdl 2:0 out.bmp",
+         "tarn-tool skin-export: group.mdl: skin 2 is not in the model (it has 2 skins, counted from 0)"},
+        {"skin-export group.mdl 1: out.bmp", "usage: tarn-tool skin-export NAME INDEX[:N] OUT.(bmp|png|pcx|gif)"},
+        {"skin-import group.mdl 1:9 first.bmp out.mdl",
+         "tarn-tool skin-import: group.mdl: skin 1 has 3 pictures, counted from 0"},
+        {"render group.mdl out.bmp --skin=1:3", "tarn-tool render: group.mdl: skin 1 has 3 pictures, counted from 0"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(run(r.arguments, &errors), 1) << r.arguments;
+        EXPECT_EQ(first_line(errors), r.first_line) << r.arguments;
     }
 }
 

@@ -177,8 +177,8 @@ void map_side_view(Mesh* mesh, int skin_width, int skin_height) {
 }
 
 // ---------------------------------------------------------------------------
-// MDL bytes, frame groups included (the program's writer writes every
-// frame single, so the demo composes its files itself).
+// MDL bytes, frame groups included, composed here byte by byte so that the
+// demo does not depend on the program's own writer.
 struct DemoFrame {
     std::string name;
     std::vector<Vec3> positions;

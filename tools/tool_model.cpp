@@ -69,6 +69,15 @@ void json_ints(std::string* out, const int32_t* values, int32_t count) {
     out->push_back(']');
 }
 
+void json_group_intervals(std::string* out, const GroupInterval* intervals, int32_t count) {
+    out->push_back('[');
+    for (int32_t i = 0; i < count; ++i) {
+        if (i) out->append(", ");
+        json_single(out, intervals[i].bits);
+    }
+    out->push_back(']');
+}
+
 void json_key(std::string* out, const char* key, bool first = false) {
     out->append(first ? "\n  " : ",\n  ");
     json_text(out, key);
@@ -139,9 +148,42 @@ std::string model_info_json(const Model* model) {
         } else {
             json_ints(&out, a.intervals, a.frame_count);
         }
-        out.push_back('}');
+        // The source: a frame group of the file, or a run of frame names.
+        out.append(a.intervals ? ", \"group\": true}" : ", \"group\": false}");
     }
     out.append(model->animation_count ? "\n  ]" : "]");
+
+    // The file's entries: frame groups with their intervals in seconds as
+    // the file holds them, and every skin, a group with its pictures.
+    json_key(&out, "frame_groups");
+    out.push_back('[');
+    for (int32_t g = 0; g < model->frame_group_count; ++g) {
+        const FrameGroup& group = model->frame_groups[g];
+        out.append(g ? ",\n    {" : "\n    {");
+        out.append("\"first_frame\": ");
+        json_int(&out, group.first_frame);
+        out.append(", \"frame_count\": ");
+        json_int(&out, group.frame_count);
+        out.append(", \"intervals\": ");
+        json_group_intervals(&out, group.intervals, group.frame_count);
+        out.push_back('}');
+    }
+    out.append(model->frame_group_count ? "\n  ]" : "]");
+    json_key(&out, "skins");
+    out.push_back('[');
+    for (int32_t e = 0; e < model->skin_entry_count; ++e) {
+        const SkinEntry& entry = model->skin_entries[e];
+        out.append(e ? ",\n    {" : "\n    {");
+        out.append("\"first_picture\": ");
+        json_int(&out, entry.first_picture);
+        out.append(", \"picture_count\": ");
+        json_int(&out, entry.picture_count);
+        out.append(entry.is_group ? ", \"group\": true, \"intervals\": " : ", \"group\": false, \"intervals\": ");
+        if (entry.intervals) json_group_intervals(&out, entry.intervals, entry.picture_count);
+        else out.append("null");
+        out.push_back('}');
+    }
+    out.append(model->skin_entry_count ? "\n  ]" : "]");
 
     json_key(&out, "frames");
     out.push_back('[');

@@ -76,6 +76,33 @@ bool tool_parse_size(const char* text, int32_t* width, int32_t* height) {
            *width <= largest_side && *height <= largest_side;
 }
 
+bool tool_parse_skin_choice(const char* text, int32_t* entry, int32_t* picture) {
+    *picture = -1;
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return tool_parse_int(text, entry) && *entry >= 0;
+    char first[16];
+    const size_t n = size_t(colon - text);
+    if (n == 0 || n >= sizeof first) return false;
+    std::memcpy(first, text, n);
+    first[n] = 0;
+    return tool_parse_int(first, entry) && *entry >= 0 && tool_parse_int(colon + 1, picture) && *picture >= 0;
+}
+
+int32_t tool_skin_count(const Model* model) {
+    return model->skin_entry_count > 0 ? model->skin_entry_count : model->header.num_skins;
+}
+
+int32_t tool_skin_picture(const char* command, const char* name, const Model* model, int32_t entry, int32_t picture) {
+    const int32_t k = picture < 0 ? 0 : picture;
+    const int32_t found = model->skin_entry_count > 0 ? model_skin_picture(model, entry, k) : (k == 0 ? entry : -1);
+    if (found < 0) {
+        const int32_t count = model->skin_entry_count > 0 ? model->skin_entries[entry].picture_count : 1;
+        tool_fail(command, name, "skin %d has %d picture%s, counted from 0", int(entry), int(count),
+                  count == 1 ? "" : "s");
+    }
+    return found;
+}
+
 bool parse_render_option(const char* a, RenderOptions* o) {
     const char* v;
     if ((v = tool_option_value(a, "--size"))) return tool_parse_size(v, &o->width, &o->height);
@@ -85,7 +112,7 @@ bool parse_render_option(const char* a, RenderOptions* o) {
     if ((v = tool_option_value(a, "--lighting")))
         return tool_parse_int(v, &o->lighting) && o->lighting >= 0 && o->lighting < lighting_mode_count;
     if ((v = tool_option_value(a, "--frame"))) return tool_parse_int(v, &o->frame) && o->frame >= 0;
-    if ((v = tool_option_value(a, "--skin"))) return tool_parse_int(v, &o->skin) && o->skin >= 0;
+    if ((v = tool_option_value(a, "--skin"))) return tool_parse_skin_choice(v, &o->skin, &o->skin_picture);
     if ((v = tool_option_value(a, "--object"))) return tool_parse_int(v, &o->object) && o->object >= 0;
     if ((v = tool_option_value(a, "--top")))
         return tool_parse_int(v, &o->top) && o->top >= 0 && o->top < player_colour_count;
@@ -124,11 +151,13 @@ bool apply_render_choices(const char* command, const char* name, Model* model, c
         select_object(model, o.object);
     }
     if (o.skin >= 0) {
-        if (o.skin >= model->header.num_skins) {
-            tool_fail(command, name, "the model has %d skins", int(model->header.num_skins));
+        if (o.skin >= tool_skin_count(model)) {
+            tool_fail(command, name, "the model has %d skins", int(tool_skin_count(model)));
             return false;
         }
-        select_skin(model, o.skin);
+        const int32_t picture = tool_skin_picture(command, name, model, o.skin, o.skin_picture);
+        if (picture < 0) return false;
+        select_skin(model, picture);
     }
     if (o.top >= 0 || o.bottom >= 0) {
         if (o.top >= 0) model->top_colour = uint8_t(o.top);

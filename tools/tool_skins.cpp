@@ -14,44 +14,53 @@
 #include "model/model_operations.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_picture_output.h"
+#include "tools/tool_render.h"
 
 namespace {
 
-constexpr const char* export_usage = "NAME INDEX OUT.(bmp|png|pcx|gif)";
-constexpr const char* import_usage = "NAME INDEX PICTURE OUT.mdl";
+constexpr const char* export_usage = "NAME INDEX[:N] OUT.(bmp|png|pcx|gif)";
+constexpr const char* import_usage = "NAME INDEX[:N] PICTURE OUT.mdl";
 
-// A skin number from 0, as render's --skin takes it.
-bool parse_index(const char* text, int32_t* index) {
-    uint32_t value;
-    const size_t digits = std::strlen(text);
-    if (digits == 0 || digits > 9 || !parse_unsigned_decimal(text, &value)) return false;
-    *index = int32_t(value);
-    return true;
+// A skin from 0, as render's --skin takes it: INDEX, or INDEX:PICTURE for a
+// picture of a skin group.
+struct SkinChoice {
+    int32_t entry;
+    int32_t picture;
+};
+
+bool parse_index(const char* text, SkinChoice* choice) {
+    return tool_parse_skin_choice(text, &choice->entry, &choice->picture);
 }
 
-// The model with the palette of the game's files, as the program sees it;
-// null after printing why. The caller ends the environment.
-Model* load_with_skin(const char* command, const char* name, int32_t index) {
+// The model with the palette of the game's files, as the program sees it,
+// and the number of the chosen picture; null after printing why. The caller
+// ends the environment.
+Model* load_with_skin(const char* command, const char* name, SkinChoice choice, int32_t* picture) {
     tool_open_environment();
     load_palette();
     const char* failure = nullptr;
     Model* model = load_mdl(name, &failure);
     if (!model) {
         tool_fail(command, name, "%s", failure);
-    } else if (index >= model->header.num_skins) {
-        tool_fail(command, name, "skin %d is not in the model (it has %d skins, counted from 0)", int(index),
-                  int(model->header.num_skins));
-        destroy_model(model);
-        model = nullptr;
+        return nullptr;
     }
-    return model;
+    const int32_t skins = tool_skin_count(model);
+    if (choice.entry >= skins) {
+        tool_fail(command, name, "skin %d is not in the model (it has %d skins, counted from 0)", int(choice.entry),
+                  int(skins));
+    } else if ((*picture = tool_skin_picture(command, name, model, choice.entry, choice.picture)) >= 0) {
+        return model;
+    }
+    destroy_model(model);
+    return nullptr;
 }
 
 int run_skin_export(int argc, char** argv) {
-    int32_t index;
-    if (argc != 4 || !parse_index(argv[2], &index)) return tool_usage("skin-export", export_usage);
+    SkinChoice choice;
+    int32_t index = 0;
+    if (argc != 4 || !parse_index(argv[2], &choice)) return tool_usage("skin-export", export_usage);
     if (!tool_check_picture_name("skin-export", argv[3])) return 1;
-    Model* model = load_with_skin("skin-export", argv[1], index);
+    Model* model = load_with_skin("skin-export", argv[1], choice, &index);
     const bool ok = model && tool_write_picture("skin-export", argv[3], model->skins[index]);
     // Only PNG keeps colour 255 (as transparency): the other formats come
     // back with its nearest colour, so the user is told before painting.
@@ -79,9 +88,10 @@ skin.
 ================
 */
 int run_skin_import(int argc, char** argv) {
-    int32_t index;
-    if (argc != 5 || !parse_index(argv[2], &index)) return tool_usage("skin-import", import_usage);
-    Model* model = load_with_skin("skin-import", argv[1], index);
+    SkinChoice choice;
+    int32_t index = 0;
+    if (argc != 5 || !parse_index(argv[2], &choice)) return tool_usage("skin-import", import_usage);
+    Model* model = load_with_skin("skin-import", argv[1], choice, &index);
     if (!model) {
         tool_close_environment();
         return 1;

@@ -146,4 +146,30 @@ inline MdlBuilder small_model(const std::vector<std::string>& frame_names = {"fr
     return b;
 }
 
+// A model of given counts, for tests of the engines' limits: `skins`
+// single skins of skin_width × skin_height, `vertices` vertices, `triangles`
+// triangles (each over the first three vertices) and `frames` single frames.
+inline MdlBuilder sized_model(int vertices, int triangles, int frames, int skins, int skin_width = 8,
+                              int skin_height = 4) {
+    MdlBuilder b;
+    b.skin_width = skin_width;
+    b.skin_height = skin_height;
+    for (int k = 0; k < skins; ++k) b.add_skin(uint8_t(k));
+    for (int i = 0; i < vertices; ++i) b.skin_vertices.push_back({0, i % skin_width, i % skin_height});
+    for (int t = 0; t < triangles; ++t) b.triangles.push_back({1, 0, 1 % vertices, 2 % vertices});
+    for (int f = 0; f < frames; ++f) b.add_frame(builder_frame("frame" + std::to_string(f + 1), vertices));
+    return b;
+}
+
+// A skin group of pictures filled with fill, fill + 1, ... and the given
+// intervals.
+inline BuilderSkinEntry builder_skin_group(const MdlBuilder& b, const std::vector<float>& intervals, uint8_t fill) {
+    BuilderSkinEntry group;
+    group.type = 1;
+    group.intervals = intervals;
+    for (size_t k = 0; k < intervals.size(); ++k)
+        group.pictures.push_back(std::vector<uint8_t>(size_t(b.skin_width * b.skin_height), uint8_t(fill + k)));
+    return group;
+}
+
 inline const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
