@@ -27,8 +27,8 @@ std::vector<std::string> layer_order() {
 }
 
 // The test groups that are not named after a layer, and the layer whose
-// library they link.
-const std::map<std::string, std::string> test_groups_above = {{"session", "app"}};
+// library they link (tests/CMakeLists.txt).
+const std::map<std::string, std::string> test_groups_above = {{"session", "app"}, {"tool", "core"}};
 
 // The layer of a file of a layer's folder or of tests/ ("" when none): its
 // folder, or for tests/GROUP_*_test.cpp the layer its group links.
