@@ -85,15 +85,7 @@ uint8_t* pcx_encode(const Image* image, uint32_t* size) {
 
 bool pcx_write(const char* path, const Image* image) {
     PictureFile file;
-    uint32_t size;
-    uint8_t* bytes = pcx_encode(image, &size);
-    if (!bytes) {
-        picture_file_refuse(&file, path, EINVAL);
-        return failed(&file);
-    }
-    const bool ok = picture_file_save(&file, path, bytes, size);
-    mem_free(bytes);
-    if (!ok) return failed(&file);
+    if (!picture_file_save_encoded(&file, path, image, pcx_encode)) return failed(&file);
     last_failure[0] = 0;
     return true;
 }

@@ -173,6 +173,18 @@ bool picture_file_save(PictureFile* file, const char* path, const void* bytes, u
     return false;
 }
 
+bool picture_file_save_encoded(PictureFile* file, const char* path, const Image* image, PictureEncoder encode) {
+    uint32_t size = 0;
+    uint8_t* bytes = encode ? encode(image, &size) : nullptr;
+    if (!bytes) {
+        picture_file_refuse(file, path, EINVAL);
+        return false;
+    }
+    const bool ok = picture_file_save(file, path, bytes, size);
+    mem_free(bytes);
+    return ok;
+}
+
 void picture_file_abandon(PictureFile* file) {
     if (!file->open) return;
     const bool in_memory = file->in_memory != 0;

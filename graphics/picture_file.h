@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "files/file_access.h"
+#include "graphics/image.h"
 
 constexpr uint32_t picture_file_buffer_size = 65536;
 constexpr uint32_t picture_failure_max = vf_path_max + 96;
@@ -51,6 +52,13 @@ uint8_t* picture_file_take(PictureFile* file, uint32_t* size);
 // The one place a picture's bytes become its file: begin, write and finish
 // in one, with the same safety and the same failure text.
 bool picture_file_save(PictureFile* file, const char* path, const void* bytes, uint32_t size);
+// An encoder: the picture's file in the current palette as a new heap block
+// of *size bytes; null (and 0) when it cannot encode it (no picture, an
+// empty one).
+using PictureEncoder = uint8_t* (*)(const Image* image, uint32_t* size);
+// The picture encoded and saved so; a picture the encoder refuses is
+// refused as an invalid argument, and nothing is created.
+bool picture_file_save_encoded(PictureFile* file, const char* path, const Image* image, PictureEncoder encode);
 // Gives up: the temporary file is removed, the target stays as it was.
 // Harmless on a file that is not open.
 void picture_file_abandon(PictureFile* file);

@@ -3,10 +3,8 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "core/memory.h"
 #include "files/plain_files.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/decoder_support.h"
@@ -61,13 +59,8 @@ Image* decode_picture_file(const char* path, const char** failure) {
 
 bool picture_write(const char* path, const Image* image, const char** failure) {
     const PictureFormat* format = picture_format_for(path);
-    uint32_t size = 0;
-    uint8_t* bytes = format && format->encode ? format->encode(image, &size) : nullptr;
     PictureFile file;
-    bool ok = false;
-    if (!bytes) picture_file_refuse(&file, path, EINVAL);
-    else ok = picture_file_save(&file, path, bytes, size);
-    mem_free(bytes);
+    const bool ok = picture_file_save_encoded(&file, path, image, format ? format->encode : nullptr);
     std::memcpy(write_failure, file.failure, sizeof write_failure);
     if (failure) *failure = ok ? nullptr : write_failure;
     return ok;

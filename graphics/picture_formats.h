@@ -11,19 +11,16 @@
 #include <cstdint>
 
 #include "graphics/image.h"
+#include "graphics/picture_file.h"
 
 // A decoder (graphics/image_decoders.h): a new Image, or null with the
 // reason in decode_failure.
 using PictureDecoder = Image* (*)(const char* name);
-// An encoder: the picture's file in the current palette as a new heap block
-// of *size bytes; null (and 0) when it cannot encode it (no picture, an
-// empty one).
-using PictureEncoder = uint8_t* (*)(const Image* image, uint32_t* size);
 
 struct PictureFormat {
     const char* extension;      // lower case, without the dot
     PictureDecoder decode;      // null: not read
-    PictureEncoder encode;      // null: not written
+    PictureEncoder encode;      // null: not written (graphics/picture_file.h)
     uint8_t keeps_transparency; // a written picture gives index 255 back
 };
 
