@@ -24,6 +24,8 @@
 #include "graphics/screenshot.h"
 #include "gui/gui_step.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
+#include "platform/screen_size.h"
 #include "render/lighting.h"
 
 #include <string>
@@ -47,6 +49,21 @@ bool may_quit() {
     return quit_guard();
 }
 
+// On a desktop the loop does not spin: a pass that asked for no pass soon
+// waits for input, or until the earliest pass asked for (half a second at
+// most, when the frame-rate readout is brought up to date). A script's
+// backend has no wait, so its passes stay as they are.
+constexpr int32_t longest_wait_ms = 1000;
+
+void wait_for_next_pass() {
+    if (!input_backend->wait_for_input || kbd_key_ready()) return;
+    int32_t ms = gui_wait_ms();
+    if (ms == 0) return;
+    if (ms < 0 || ms > longest_wait_ms) ms = longest_wait_ms;
+    // Clock units are 980 to the real second: one more covers the rounding.
+    input_backend->wait_for_input(uint32_t(ms) + 1);
+}
+
 } // namespace
 
 namespace {
@@ -59,6 +76,23 @@ void tell_no_quake() {
     text += settings_file_path();
     text += ", or start tarn once from a terminal and type the location of Quake.";
     notice_show(text.c_str());
+}
+
+// The window's size, when the run changed it, goes into the settings
+// (windowsize=) by the same safe rewrite as at start; a failed write is
+// told on the console, the old file staying as it was.
+void remember_window_size() {
+    int32_t w = 0, h = 0;
+    if (!screen_window_size(&w, &h)) return;
+    char text[24];
+    format_size_text(w, h, text);
+    mem_free(windowsize);
+    windowsize = mem_strdup(text);
+    if (!settings_save_at_exit()) {
+        con_print("Cannot write the window's size into ");
+        con_print(settings_file_path());
+        con_print("\r\n");
+    }
 }
 
 } // namespace
@@ -80,7 +114,10 @@ bool main_loop_pass() {
         }
     }
     gui_step();
-    if (!quit_requested) return true;
+    if (!quit_requested) {
+        wait_for_next_pass();
+        return true;
+    }
     if (may_quit()) return false;
     quit_requested = 0;
     return true;
@@ -123,6 +160,7 @@ bool main_sequence() {
     gui_shutdown();
     mouse_shutdown();
     fonts_free();
+    remember_window_size();
     restore_text_mode();
     if (tmodeshambler) farewell_effect();
     timer_remove();

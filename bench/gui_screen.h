@@ -32,7 +32,8 @@ const ToolbarEntry toolbar_table[] = {
     toolbar_end_entry(),
 };
 
-// A screen in the mode of `mode_setting` as the program has it after
+// A screen in the mode of `mode_setting` (or of the size `screen_size`,
+// "WxH", as the screen setting gives it) as the program has it after
 // start-up: the colour tables (built in memory, no cache files touched),
 // the font, the pictures, and a plasma desktop with a toolbar along the top,
 // the palette bar along the bottom and the pointer in the middle.
@@ -40,7 +41,8 @@ struct GuiScreen {
     ToolbarEntry table[sizeof(toolbar_table) / sizeof(toolbar_table[0])];
     Toolbar* toolbar = nullptr;
 
-    explicit GuiScreen(int32_t mode_setting) {
+    explicit GuiScreen(int32_t mode_setting, const char* screen_size = nullptr) {
+        screen = screen_size ? mem_strdup(screen_size) : nullptr;
         input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
         input_select_headless(nullptr, true);
         timer_use_manual_clock(true);
@@ -83,6 +85,8 @@ struct GuiScreen {
         timer_remove();
         pictures_free();
         restore_text_mode();
+        mem_free(screen);
+        screen = nullptr;
         fonts_free();
         colour_tables_free();
         focused_object = nullptr;

@@ -2,7 +2,19 @@
 
 #include <cstring>
 
-CommandLine command_line = {CommandLineAction::run, false, true, false, false, nullptr, nullptr, nullptr};
+#include "platform/screen_size.h"
+
+namespace {
+
+// "window", or a size within the screen's limits.
+bool screen_value_acceptable(const char* value) {
+    int32_t w = 0, h = 0;
+    return !std::strcmp(value, "window") || parse_screen_size(value, &w, &h);
+}
+
+} // namespace
+
+CommandLine command_line = {CommandLineAction::run, false, true, false, false, false, nullptr, nullptr, nullptr, nullptr};
 
 const char* const usage_text =
     "Usage: tarn [OPTION]... [FILE]\n"
@@ -15,6 +27,9 @@ const char* const usage_text =
     "  --no-mouse       with --headless: behave as if no mouse were present\n"
     "  --no-prompt      when no quakedir is set, start without Quake instead of\n"
     "                   asking for its location on the console\n"
+    "  --screen=WxH     a screen of W x H pixels (320x200 to 7680x4320), or\n"
+    "  --screen=window  the screen as large as the window (the screen setting)\n"
+    "  --fullscreen     start in full screen (F11 toggles it)\n"
     "  --debug-leak     keep one memory block alive at exit, to show the leak report\n"
     "  --help           show this text and exit\n"
     "  --version        show the name and version and exit\n"
@@ -23,7 +38,7 @@ const char* const usage_text =
 const char* const version_text = "tarn " TARN_VERSION " (TARN - the Quake model editor)\n";
 
 CommandLine parse_arguments(int argc, const char* const* argv) {
-    CommandLine line = {CommandLineAction::run, false, true, false, false, nullptr, nullptr, nullptr};
+    CommandLine line = {CommandLineAction::run, false, true, false, false, false, nullptr, nullptr, nullptr, nullptr};
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
@@ -45,6 +60,10 @@ CommandLine parse_arguments(int argc, const char* const* argv) {
             line.no_prompt = true;
         else if (!std::strcmp(word, "--debug-leak"))
             line.leak = true;
+        else if (!std::strcmp(word, "--fullscreen"))
+            line.fullscreen = true;
+        else if (!std::strncmp(word, "--screen=", 9) && screen_value_acceptable(word + 9))
+            line.screen = word + 9;
         else {
             if (!std::strcmp(word, "--help"))
                 line.action = CommandLineAction::show_help;

@@ -19,7 +19,9 @@ struct CommandLine {
     bool mouse;             // false with --no-mouse
     bool leak;              // --debug-leak
     bool no_prompt;         // --no-prompt: no console question about Quake's location
+    bool fullscreen;        // --fullscreen
     const char* script;     // --script=FILE, or null
+    const char* screen;     // --screen=WxH or --screen=window, or null
     const char* model;      // the last word that is no option, or null
     const char* bad_option; // the word refused, when action is refuse
 };

@@ -176,6 +176,95 @@ void forget_every_tracker() {}
 void poison_arena(uint32_t, uint32_t) {}
 #endif
 
+// --- Free lists by size class ----------------------------------------------
+// Every free block of the heap sits in the list of its size class, linked
+// through the same two words of its data area as ever; the newest at the
+// head. Data sizes are multiples of 8: below 1 KB each size has a class of
+// its own, above it every power of two is cut into four classes. A bit per
+// class tells which lists hold anything, so the smallest class that can
+// serve a request is found in a few steps however many blocks are free.
+constexpr uint32_t exact_classes = 128;           // 8 .. 1016 bytes, by 8
+constexpr uint32_t class_count = exact_classes + 22 * 4; // 1 KB .. 4 GB
+uint32_t class_heads[class_count];
+uint64_t class_bits[(class_count + 63) / 64];
+
+uint32_t size_class(uint32_t size) {
+    if (size < exact_classes * 8) return size / 8;
+    const uint32_t top = 31 - uint32_t(__builtin_clz(size)); // 10 .. 31
+    return exact_classes + (top - 10) * 4 + ((size >> (top - 2)) & 3);
+}
+
+void mark_class(uint32_t c, bool filled) {
+    if (filled) class_bits[c / 64] |= uint64_t(1) << (c % 64);
+    else class_bits[c / 64] &= ~(uint64_t(1) << (c % 64));
+}
+
+// The first class at or above c whose list holds a block, or class_count.
+uint32_t next_filled_class(uint32_t c) {
+    for (uint32_t word = c / 64; word < sizeof class_bits / sizeof class_bits[0]; ++word) {
+        uint64_t bits = class_bits[word];
+        if (word == c / 64) bits &= ~uint64_t(0) << (c % 64);
+        if (bits) return word * 64 + uint32_t(__builtin_ctzll(bits));
+    }
+    return class_count;
+}
+
+// A block met through a free list must be a free block.
+void check_free_block(uint32_t b) {
+    if (!is_block(b) || get8(b + block_free) != 1) fatal(1);
+}
+
+void link_free(uint32_t b) {
+    const uint32_t c = size_class(get32(b + block_size));
+    const uint32_t head = class_heads[c];
+    if (head) {
+        check_free_block(head);
+        put32(head + free_prev, b);
+    }
+    put32(b + free_next, head);
+    put32(b + free_prev, 0);
+    class_heads[c] = b;
+    mark_class(c, true);
+}
+
+void unlink_free(uint32_t b) {
+    const uint32_t next = get32(b + free_next);
+    const uint32_t prev = get32(b + free_prev);
+    if (prev) {
+        check_free_block(prev);
+        put32(prev + free_next, next);
+    } else {
+        const uint32_t c = size_class(get32(b + block_size));
+        if (class_heads[c] != b) fatal(1);
+        class_heads[c] = next;
+        if (!next) mark_class(c, false);
+    }
+    if (next) {
+        check_free_block(next);
+        put32(next + free_prev, prev);
+    }
+}
+
+// The free block that serves `size`: in the request's own class the first
+// one large enough (a few are looked at; an exact class holds one size
+// only), else the newest of the next class that holds any, every block of
+// which is larger. Zero when no free block can serve it.
+constexpr int class_search_limit = 8;
+
+uint32_t find_free(uint32_t size) {
+    const uint32_t c = size_class(size);
+    int looked = 0;
+    for (uint32_t b = class_heads[c]; b && looked < class_search_limit; b = get32(b + free_next), ++looked) {
+        check_free_block(b);
+        if (get32(b + block_size) >= size) return b;
+    }
+    const uint32_t larger = next_filled_class(c + 1);
+    if (larger == class_count) return 0;
+    const uint32_t b = class_heads[larger];
+    check_free_block(b);
+    return b;
+}
+
 uint32_t new_arena(uint32_t request) {
     const uint64_t data = request > mem_min_arena_data ? request : mem_min_arena_data;
     const uint64_t total = data + 0x30;
@@ -194,7 +283,9 @@ uint32_t new_arena(uint32_t request) {
     put8(a + arena_last, 1);
     put32(a + arena_prev, 0);
     const uint32_t b = a + mem_arena_header_size;
-    put32(a + arena_first_free, b);
+    // The free blocks are kept by size class for the whole heap, not by
+    // arena: the arena's own list head stays empty.
+    put32(a + arena_first_free, 0);
     put8(b + block_sig, 'M');
     put8(b + block_sig + 1, 'C');
     put32(b + block_prev, 0);
@@ -202,20 +293,9 @@ uint32_t new_arena(uint32_t request) {
     put32(b + block_arena, a);
     put8(b + block_last, 1);
     put8(b + block_free, 1);
-    put32(b + free_next, 0);
-    put32(b + free_prev, 0);
     poison_arena(a, size);
+    link_free(b);
     return a;
-}
-
-void unlink_free(uint32_t arena, uint32_t b) {
-    const uint32_t next = get32(b + free_next);
-    const uint32_t prev = get32(b + free_prev);
-    if (prev)
-        put32(prev + free_next, next);
-    else
-        put32(arena + arena_first_free, next);
-    if (next) put32(next + free_prev, prev);
 }
 
 uint32_t block_of(const void* pointer) {
@@ -227,6 +307,7 @@ uint32_t block_of(const void* pointer) {
 uint32_t host_handle_of(uint32_t arena) {
     return uint32_t(get16(arena + arena_handle_hi)) << 16 | get16(arena + arena_handle_lo);
 }
+
 
 
 } // namespace
@@ -242,35 +323,28 @@ void* mem_alloc(uint32_t size) {
     size = ((size + 7) & ~7u) + mem_redzone_size;
     if (mem_first_arena == 0) mem_first_arena = new_arena(size);
 
-    uint32_t arena = mem_first_arena;
-    uint32_t found = 0;
-    while (!found) {
-        for (uint32_t b = get32(arena + arena_first_free); b; b = get32(b + free_next)) {
-            if (!is_block(b) || get8(b + block_free) != 1) fatal(1);
-            if (get32(b + block_size) >= size) {
-                found = b;
-                break;
-            }
+    uint32_t b = find_free(size);
+    if (!b) {
+        // Nothing free is large enough: a new arena behind the last one.
+        uint32_t last = mem_first_arena;
+        for (uint32_t n = get32(last + arena_next); n; n = get32(last + arena_next)) {
+            if (!is_arena(n)) fatal(1);
+            last = n;
         }
-        if (found) break;
-        if (get8(arena + arena_last)) {
-            const uint32_t fresh = new_arena(size);
-            put8(arena + arena_last, 0);
-            put32(arena + arena_next, fresh);
-            put32(fresh + arena_prev, arena);
-            arena = fresh;
-        } else {
-            arena = get32(arena + arena_next);
-            if (!is_arena(arena)) fatal(1);
-        }
+        if (!is_arena(last) || !get8(last + arena_last)) fatal(1);
+        const uint32_t fresh = new_arena(size);
+        put8(last + arena_last, 0);
+        put32(last + arena_next, fresh);
+        put32(fresh + arena_prev, last);
+        b = fresh + mem_arena_header_size;
     }
+    const uint32_t arena = get32(b + block_arena);
+    if (!is_arena(arena)) fatal(1);
+    unlink_free(b);
 
-    const uint32_t b = found;
     const uint32_t s = get32(b + block_size);
     const int64_t rest = int64_t(s) - 16 - size;
-    if (rest <= 8) {
-        unlink_free(arena, b);
-    } else {
+    if (rest > 8) {
         const uint32_t n = b + mem_block_header_size + size;
         put8(n + block_sig, 'M');
         put8(n + block_sig + 1, 'C');
@@ -281,16 +355,12 @@ void* mem_alloc(uint32_t size) {
         put8(n + block_free, 1);
         put8(b + block_last, 0);
         put32(b + block_size, size);
-        if (!get8(n + block_last)) put32(n + mem_block_header_size + uint32_t(rest) + block_prev, n);
-        const uint32_t next = get32(b + free_next);
-        const uint32_t prev = get32(b + free_prev);
-        put32(n + free_next, next);
-        put32(n + free_prev, prev);
-        if (prev)
-            put32(prev + free_next, n);
-        else
-            put32(arena + arena_first_free, n);
-        if (next) put32(next + free_prev, n);
+        if (!get8(n + block_last)) {
+            const uint32_t after = n + mem_block_header_size + uint32_t(rest);
+            check_block(after);
+            put32(after + block_prev, n);
+        }
+        link_free(n);
     }
     put8(b + block_free, 0);
     poison_in_use(b, request);
@@ -311,32 +381,35 @@ void mem_free(void* pointer) {
     const uint32_t arena = get32(b + block_arena);
     if (!is_arena(arena)) fatal(1);
 
-    const uint32_t head = get32(arena + arena_first_free);
-    if (head) {
-        check_block(head);
-        put32(head + free_prev, b);
-    }
-    put32(b + free_next, head);
-    put32(b + free_prev, 0);
-    put32(arena + arena_first_free, b);
-
+    // The run of free blocks that B joins collapses into its first block:
+    // free blocks after B are taken into B, then B into a free block before.
     uint32_t e = b;
     while (!get8(e + block_last)) {
         const uint32_t after = e + mem_block_header_size + get32(e + block_size);
         check_block(after);
         if (!get8(after + block_free)) break;
-        e = after;
+        unlink_free(after);
+        put32(e + block_size, get32(e + block_size) + get32(after + block_size) + 16);
+        put8(e + block_last, get8(after + block_last));
+        if (!get8(after + block_last)) {
+            const uint32_t following = after + mem_block_header_size + get32(after + block_size);
+            check_block(following);
+            put32(following + block_prev, e);
+        }
+        put8(after + block_sig, 0);
+        put8(after + block_sig + 1, 0);
     }
     for (uint32_t p = get32(e + block_prev); p; p = get32(e + block_prev)) {
         check_block(p);
         if (!get8(p + block_free)) break;
+        unlink_free(p);
         put32(p + block_size, get32(p + block_size) + get32(e + block_size) + 16);
         put8(p + block_last, get8(e + block_last));
         if (!get8(e + block_last)) {
             const uint32_t after = e + mem_block_header_size + get32(e + block_size);
+            check_block(after);
             put32(after + block_prev, p);
         }
-        unlink_free(arena, e);
         put8(e + block_sig, 0);
         put8(e + block_sig + 1, 0);
         e = p;
@@ -355,7 +428,9 @@ void mem_free(void* pointer) {
         put8(arena + arena_sig + 1, 0);
         host_block_free(host_handle_of(arena));
         --mem_arena_count;
+        return;
     }
+    link_free(e);
 }
 
 uint32_t mem_block_size(const void* pointer) {

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "core/command_line.h"
 #include "core/memory.h"
 #include "devices/default_palette.h"
 #include "devices/keyboard_mouse.h"
 #include "files/file_access.h"
 #include "files/settings.h"
 #include "platform/screen.h"
+#include "platform/screen_size.h"
 
 uint16_t video_mode_number = video_mode_text;
 int32_t screen_width = 640;
@@ -15,6 +17,7 @@ int32_t screen_height = 480;
 uint8_t palette[768];
 uint8_t bank_shift = 0;
 Image* screen_plasma = nullptr;
+void (*screen_resized)() = nullptr;
 
 namespace {
 
@@ -36,6 +39,19 @@ bool read_palette_file(const char* name, uint8_t* bytes) {
 }
 
 } // namespace
+
+ScreenChoice screen_choice() {
+    const char* asked = command_line.screen ? command_line.screen : screen;
+    int32_t w = 0, h = 0;
+    if (asked && !std::strcmp(asked, "window")) {
+        // The first guess of the size, until the window decides it.
+        const VideoModeChoice mode = video_mode_for(vidmode);
+        return {video_mode_any_size, mode.width, mode.height, true};
+    }
+    if (parse_screen_size(asked, &w, &h)) return {video_mode_any_size, w, h, false};
+    const VideoModeChoice mode = video_mode_for(vidmode);
+    return {mode.mode_number, mode.width, mode.height, false};
+}
 
 VideoModeChoice video_mode_for(int32_t vidmode_value) {
     switch (vidmode_value) {
@@ -69,18 +85,22 @@ bool load_palette() {
 }
 
 // ---------------------------------------------------------------------
-// open_video_mode: the mode from `vidmode` and its screen, the palette in
-// the display and the mouse set up for the new size.
+// open_video_mode: the screen the settings choose, the palette in the
+// display and the mouse set up for the new size.
 // ---------------------------------------------------------------------
 
 Image* open_video_mode() {
-    const VideoModeChoice mode = video_mode_for(vidmode);
-    video_mode_number = mode.mode_number;
-    screen_width = mode.width;
-    screen_height = mode.height;
+    const ScreenChoice choice = screen_choice();
+    video_mode_number = choice.mode_number;
     bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
 
-    Image* surface = screen_open(mode.width, mode.height, video_mode_number == video_mode_320x200);
+    ScreenRequest request = {choice.width, choice.height, video_mode_number == video_mode_320x200,
+                             choice.follows_window, scale, 0, 0, command_line.fullscreen};
+    parse_size_text(windowsize, &request.window_width, &request.window_height);
+    Image* surface = screen_open(&request);
+    screen_width = surface->width;
+    screen_height = surface->height;
+
     program_dac();
     mouse_setup_for_mode();
     return surface;

@@ -17,6 +17,9 @@ constexpr uint16_t video_mode_640x480 = 0x101;
 constexpr uint16_t video_mode_800x600 = 0x103;
 constexpr uint16_t video_mode_1024x768 = 0x105;
 constexpr uint16_t video_mode_vesa_bit = 0x100;
+// A screen of the size the `screen` setting, or the window, gives: no card
+// mode, square pixels.
+constexpr uint16_t video_mode_any_size = 0x1FF;
 
 // 256 entries of 6-bit (R, G, B): the built-in palette until load_palette
 // replaces it with the game's.
@@ -39,6 +42,22 @@ struct VideoModeChoice {
 };
 VideoModeChoice video_mode_for(int32_t vidmode_value);
 
+// What the settings ask of the screen: `screen` (a size, or "window"),
+// else `vidmode`'s mode; `scale`, `windowsize`, and full screen from the
+// command line. An unreadable `screen` value leaves the choice to vidmode.
+struct ScreenChoice {
+    uint16_t mode_number;
+    int32_t width;
+    int32_t height;
+    bool follows_window;
+};
+ScreenChoice screen_choice();
+
+// Called after the screen took a new size (the window was resized and the
+// screen follows it), once the back buffer, the plasma and the pointer's
+// range have the new size; the interface lays itself out again.
+extern void (*screen_resized)();
+
 // The number of doublings that turn a window granularity (in KB) into 64 KB.
 uint8_t bank_shift_for_granularity(uint32_t granularity_kb);
 
@@ -46,9 +65,9 @@ uint8_t bank_shift_for_granularity(uint32_t granularity_kb);
 // "palette.lmp", each 8-bit component divided by 4. False, with the palette
 // unchanged, when neither opens or holds a whole palette.
 bool load_palette();
-// Sets the mode chosen by `vidmode` and opens its screen, loads the palette
-// into the display and sets the mouse up for the new size; the screen's
-// picture. The drawing side (back buffer, target, plasma) is start_video's
+// Sets the screen the settings choose (screen_choice) and opens it, loads
+// the palette into the display and sets the mouse up for the new size; the
+// screen's picture. The drawing side (back buffer, target, plasma) is start_video's
 // (graphics/frame_buffer.h).
 Image* open_video_mode();
 // Loads all 256 palette entries into the display.

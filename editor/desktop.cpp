@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "devices/video.h"
+#include "graphics/draw.h"
 #include "editor/browser.h"
 #include "editor/file_types.h"
 #include "editor/image_viewer.h"
@@ -24,6 +25,11 @@ uint8_t current_colour = 0;
 PaletteBar* palette_bar = nullptr;
 
 namespace {
+
+// The furniture that a new screen size moves.
+GuiObject* top_bar = nullptr;
+GuiObject* right_toolbar = nullptr;
+GuiObject* status_panel = nullptr;
 
 void exit_action(Button*) { request_quit(); }
 
@@ -72,6 +78,8 @@ void show_screenshot_failure(const char* failure) { notice_show(failure); }
 void desktop_destroy(GuiObject*) {
     palette_bar = nullptr;
     taskbar = nullptr;
+    top_bar = right_toolbar = status_panel = nullptr;
+    if (screen_resized == desktop_layout) screen_resized = nullptr;
     screenshot_failed = nullptr;
     quit_guard = nullptr;
     key_hook = nullptr;
@@ -97,6 +105,7 @@ GuiObject* make_top_bar() {
     add_child_bottom(&left_bar->base, top);
     add_child_bottom(&logo->base, top);
     taskbar = bar;
+    right_toolbar = &right_bar->base;
     return top;
 }
 
@@ -120,14 +129,17 @@ void gui_init() {
     desktop->on_event = desktop_event;
     desktop->on_destroy = desktop_destroy;
 
-    desktop_add(make_top_bar());
-    desktop_add(status_panel_new());
+    top_bar = make_top_bar();
+    desktop_add(top_bar);
+    status_panel = status_panel_new();
+    desktop_add(status_panel);
     palette_bar = make_palette_bar();
     desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
     key_hook = model_window_key;
+    screen_resized = desktop_layout;
 
     if (defaultmodel && *defaultmodel) {
         if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(gui_cast<Window>(opened));
@@ -137,6 +149,41 @@ void gui_init() {
 
 void desktop_redraw() {
     if (desktop) draw_object(desktop);
+}
+
+void desktop_layout() {
+    if (!desktop) return;
+    const int32_t old_w = desktop->outer.x2 + 1, old_h = desktop->outer.y2 + 1;
+    const int32_t dw = screen_width - old_w, dh = screen_height - old_h;
+    desktop->outer = desktop->client = Rect{0, 0, screen_width - 1, screen_height - 1};
+
+    if (top_bar) set_rect(top_bar, 0, 0, screen_width - 1, top_bar_bottom);
+    if (right_toolbar) move_by(right_toolbar, dw, 0);
+    if (taskbar) {
+        const Rect t = taskbar->base.outer;
+        set_rect(&taskbar->base, t.x1, t.y1, t.x2 + dw, t.y2);
+    }
+    if (status_panel) move_by(status_panel, dw, dh);
+    if (palette_bar) {
+        // Below 512 columns the bar is 256 × 16, else 512 × 8: a screen that
+        // crossed that width gets a new one with the same colour marked
+        // (linked below the pointer, which stays the highest object).
+        if ((old_w < 512) != (screen_width < 512)) {
+            const int32_t marked = palette_bar->current;
+            object_destroy(&palette_bar->base);
+            palette_bar = make_palette_bar();
+            palette_bar->current = marked;
+            desktop_add(&palette_bar->base);
+        } else {
+            move_by(&palette_bar->base, 0, dh);
+        }
+    }
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
+        if (object_is_window(o)) window_fit_screen(reinterpret_cast<Window*>(o), old_w, old_h);
+
+    draw_context.clip_request = desktop->outer;
+    set_clip();
+    desktop_redraw();
 }
 
 void set_current_colour(uint8_t index) {

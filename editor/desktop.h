@@ -19,5 +19,9 @@ extern PaletteBar* palette_bar;
 void gui_init();
 // Draws the whole desktop and everything on it.
 void desktop_redraw();
+// After the screen took a new size: the desktop, the top bar, the status
+// panel and the palette bar take their places for it, maximised windows
+// fill it, other windows are pulled back onto it, and all is drawn anew.
+void desktop_layout();
 // The painting colour, marked on the palette bar.
 void set_current_colour(uint8_t index);

@@ -14,6 +14,7 @@
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
 #include "graphics/screenshot.h"
+#include "gui/gui_step.h"
 #include "gui/button.h"
 #include "gui/dispatch.h"
 #include "gui/drag_drop.h"
@@ -391,6 +392,8 @@ GuiObject* model_window_update(GuiObject* obj) {
     if (int32_t(clock_ms()) - w->hide_time > model_window_tree_grace_ms) {
         w->hide_time = 0;
         show_tree(w, false);
+    } else {
+        gui_want_pass_at(uint32_t(w->hide_time + model_window_tree_grace_ms + 1));
     }
     return obj;
 }

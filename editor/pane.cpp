@@ -19,6 +19,7 @@
 #include "gui/drag_drop.h"
 #include "gui/image_widget.h"
 #include "gui/pictures.h"
+#include "gui/gui_step.h"
 #include "gui/toolbar.h"
 #include "model/edit_history.h"
 #include "model/model_operations.h"
@@ -254,7 +255,9 @@ GuiObject* strip_update(GuiObject* obj) {
         if (strip->hide_at == 0) strip->hide_at = 1;
     } else if (now - strip->hide_at >= 0) {
         pane_strip_hide(pane_of(obj->parent));
+        return obj;
     }
+    gui_want_pass_at(uint32_t(strip->hide_at));
     return obj;
 }
 
@@ -378,6 +381,8 @@ GuiObject* pane_drag_preview(GuiObject* obj) {
         drag_state.kind != drag_kind_picture || !drag_state.payload || drag_state.target != *pane->drop_receiver)
         return obj;
     Image* dragged = static_cast<Image*>(drag_state.payload);
+    // A pass at each turn between the two skins (every 128 ms).
+    gui_want_pass_at((clock_ms() | 0x7F) + 1);
     const bool own_skin_turn = (clock_ms() & 0x180) == 0;
     if (own_skin_turn && model->shown_skin == dragged) {
         select_skin(model, model->current_skin);

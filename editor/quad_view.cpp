@@ -7,6 +7,7 @@
 #include "editor/pane.h"
 #include "files/settings.h"
 #include "graphics/draw.h"
+#include "gui/gui_step.h"
 #include "gui/pictures.h"
 #include "render/animation.h"
 #include "render/view_transform.h"
@@ -108,6 +109,14 @@ GuiObject* quad_view_update(GuiObject* obj) {
     Model* model = view->model;
     if (!model) return obj;
     animation_tick(model);
+    // Playback and spinning ask for their passes: every frame while the
+    // frames are blended or the model spins, else the next frame's time.
+    if (model->spinning || (model->playing && frame_smoothing)) {
+        gui_want_frame();
+    } else if (model->playing) {
+        const int32_t duration = model->frame_duration > 0 ? model->frame_duration : model_frame_duration;
+        gui_want_pass_at(uint32_t(model->frame_start_time + duration));
+    }
     if (model->needs_transform) {
         for (Pane* pane : view->panes) pane_follow_object(pane);
         project_panes(view);

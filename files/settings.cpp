@@ -1,6 +1,7 @@
 // "TARN.INI": read once at start, rewritten once after the Quake location
 // step, in the place files/user_places.h chose (its folder made then). The rewrite keeps every line the user wrote and replaces only the
-// values of known keys, then appends the known keys that were missing.
+// values of known keys, then appends the known keys that were missing. At
+// exit the same rewrite gives windowsize= the window's size and nothing else.
 #include "files/settings.h"
 
 #include <cstring>
@@ -13,30 +14,37 @@
 namespace {
 
 enum class SettingKind : uint8_t { text, number };
+// When a key's value goes into the file: at the rewrite after start-up, at
+// the rewrite at exit, or never (the file keeps the user's text).
+enum class SettingWrite : uint8_t { at_start, at_exit, never };
 
 struct SettingRow {
     const char* key; // lower case
     SettingKind kind;
     char** text;
     int32_t* number;
+    SettingWrite written;
     bool pending; // not yet written during a rewrite
 };
 
 // The order of the file's appended keys.
 SettingRow settings_table[] = {
-    {"quakedir", SettingKind::text, &quakedir, nullptr, false},
-    {"defaultmodel", SettingKind::text, &defaultmodel, nullptr, false},
-    {"vidmode", SettingKind::number, nullptr, &vidmode, false},
-    {"yankee", SettingKind::number, nullptr, &yankee, false},
-    {"reversepanning", SettingKind::number, nullptr, &reversepanning, false},
-    {"reversepitch", SettingKind::number, nullptr, &reversepitch, false},
-    {"tmodeshambler", SettingKind::number, nullptr, &tmodeshambler, false},
-    {"animateplasma", SettingKind::number, nullptr, &animateplasma, false},
-    {"startinonepane", SettingKind::number, nullptr, &startinonepane, false},
-    {"defaultlighting", SettingKind::number, nullptr, &defaultlighting, false},
-    {"notransculling", SettingKind::number, nullptr, &notransculling, false},
-    {"nolfns", SettingKind::number, nullptr, &nolfns, false},
-    {"nowin95", SettingKind::number, nullptr, &nowin95, false},
+    {"quakedir", SettingKind::text, &quakedir, nullptr, SettingWrite::at_start, false},
+    {"defaultmodel", SettingKind::text, &defaultmodel, nullptr, SettingWrite::at_start, false},
+    {"vidmode", SettingKind::number, nullptr, &vidmode, SettingWrite::at_start, false},
+    {"yankee", SettingKind::number, nullptr, &yankee, SettingWrite::at_start, false},
+    {"reversepanning", SettingKind::number, nullptr, &reversepanning, SettingWrite::at_start, false},
+    {"reversepitch", SettingKind::number, nullptr, &reversepitch, SettingWrite::at_start, false},
+    {"tmodeshambler", SettingKind::number, nullptr, &tmodeshambler, SettingWrite::at_start, false},
+    {"animateplasma", SettingKind::number, nullptr, &animateplasma, SettingWrite::at_start, false},
+    {"startinonepane", SettingKind::number, nullptr, &startinonepane, SettingWrite::at_start, false},
+    {"defaultlighting", SettingKind::number, nullptr, &defaultlighting, SettingWrite::at_start, false},
+    {"notransculling", SettingKind::number, nullptr, &notransculling, SettingWrite::at_start, false},
+    {"nolfns", SettingKind::number, nullptr, &nolfns, SettingWrite::at_start, false},
+    {"nowin95", SettingKind::number, nullptr, &nowin95, SettingWrite::at_start, false},
+    {"screen", SettingKind::text, &screen, nullptr, SettingWrite::never, false},
+    {"scale", SettingKind::number, nullptr, &scale, SettingWrite::never, false},
+    {"windowsize", SettingKind::text, &windowsize, nullptr, SettingWrite::at_exit, false},
 };
 
 bool is_line_end(uint8_t c) { return c == '\r' || c == '\n'; }
@@ -141,13 +149,14 @@ bool write_value(SafeWrite* writer, const SettingRow& row) {
     return safe_write(writer, ordered, uint32_t(n));
 }
 
-bool copy_old_text(SafeWrite* writer, const uint8_t* text, uint32_t size) {
+// Keys that this rewrite does not write keep their text as it is.
+bool copy_old_text(SafeWrite* writer, const uint8_t* text, uint32_t size, SettingWrite which) {
     bool ok = true;
     uint32_t at = 0;
     while (ok && at < size) {
         const Piece piece = next_piece(text, size, at);
         SettingRow* row = piece.entry ? find_row(text + piece.start, piece.equals - piece.start) : nullptr;
-        if (!row) {
+        if (!row || row->written != which) {
             ok = safe_write(writer, text + piece.start, piece.end - piece.start);
         } else {
             // The key keeps the spelling the user gave it.
@@ -191,8 +200,11 @@ void settings_load() {
     mem_free(text);
 }
 
-bool settings_save() {
-    for (SettingRow& row : settings_table) row.pending = true;
+namespace {
+
+// Rewrites the file with the current values of the rows written `which`.
+bool settings_rewrite(SettingWrite which) {
+    for (SettingRow& row : settings_table) row.pending = row.written == which;
     uint8_t* text;
     uint32_t size;
     vf_load_whole(settings_file_path(), &text, &size);
@@ -202,7 +214,7 @@ bool settings_save() {
         mem_free(text);
         return false;
     }
-    const bool ok = copy_old_text(&writer, text, size) && append_missing(&writer, text, size);
+    const bool ok = copy_old_text(&writer, text, size, which) && append_missing(&writer, text, size);
     mem_free(text);
     if (!ok) {
         safe_write_abort(&writer);
@@ -211,7 +223,17 @@ bool settings_save() {
     return safe_write_commit(&writer);
 }
 
+} // namespace
+
+bool settings_save() { return settings_rewrite(SettingWrite::at_start); }
+
+bool settings_save_at_exit() { return settings_rewrite(SettingWrite::at_exit); }
+
 void settings_free() {
+    mem_free(screen);
+    screen = nullptr;
+    mem_free(windowsize);
+    windowsize = nullptr;
     mem_free(quakedir);
     quakedir = nullptr;
     mem_free(defaultmodel);

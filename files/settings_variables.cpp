@@ -14,3 +14,6 @@ int32_t defaultlighting = 2;
 int32_t notransculling = 0;
 int32_t nolfns = 0;
 int32_t nowin95 = 0;
+char* screen = nullptr;
+int32_t scale = 0;
+char* windowsize = nullptr;

@@ -28,6 +28,9 @@ inline uint8_t tolerance(uint8_t pixel, uint8_t seed) { return tlrncmap[uint32_t
 
 bool can_draw() { return !draw_context.clip_is_empty && draw_context.target_pixels; }
 
+int32_t lesser(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t greater(int32_t a, int32_t b) { return a > b ? a : b; }
+
 uint8_t* target_row(int32_t y) {
     return draw_context.target_pixels + size_t(y) * size_t(draw_context.target_width);
 }
@@ -138,6 +141,7 @@ void clear_target() {
 
 void fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
     if (!can_draw() || !clip_rect(&x1, &y1, &x2, &y2)) return;
+    target_changed(x1, y1, x2, y2);
     const size_t count = size_t(x2 - x1 + 1);
     for (int32_t y = y1; y <= y2; ++y) std::memset(target_row(y) + x1, colour, count);
 }
@@ -153,6 +157,7 @@ void draw_hline(int32_t xa, int32_t xb, int32_t y, uint8_t colour) {
     if (y < c.y1 || y > c.y2 || xb < c.x1 || xa > c.x2) return;
     if (xa < c.x1) xa = c.x1;
     if (xb > c.x2) xb = c.x2;
+    target_changed(xa, y, xb, y);
     std::memset(target_row(y) + xa, colour, size_t(xb - xa + 1));
 }
 
@@ -167,6 +172,7 @@ void draw_vline(int32_t x, int32_t ya, int32_t yb, uint8_t colour) {
     if (x < c.x1 || x > c.x2 || yb < c.y1 || ya > c.y2) return;
     if (ya < c.y1) ya = c.y1;
     if (yb > c.y2) yb = c.y2;
+    target_changed(x, ya, x, yb);
     uint8_t* p = target_row(ya) + x;
     const size_t stride = size_t(draw_context.target_width);
     for (int32_t y = ya; y <= yb; ++y, p += stride) *p = colour;
@@ -195,6 +201,9 @@ void draw_bevel(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) 
 
 void draw_line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
     if (!can_draw()) return;
+    const Rect& c = draw_context.clip;
+    target_changed(greater(lesser(xa, xb), c.x1), greater(lesser(ya, yb), c.y1), lesser(greater(xa, xb), c.x2),
+                   lesser(greater(ya, yb), c.y2));
     walk_line(xa, ya, xb, yb, draw_context.clip, [colour](int64_t x, int64_t y) {
         target_row(int32_t(y))[x] = colour;
     });
@@ -207,6 +216,7 @@ void draw_line(int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
 void blit_image(const Image* image, int32_t x, int32_t y) {
     PictureSpan s;
     if (!can_draw() || !image || !clip_picture(image, x, y, &s)) return;
+    target_changed(s.target_x, s.target_y, s.target_x + s.columns - 1, s.target_y + s.rows - 1);
     for (int32_t row = 0; row < s.rows; ++row) {
         const uint8_t* from = image->pixels + size_t(s.picture_y + row) * image->width + s.picture_x;
         uint8_t* to = target_row(s.target_y + row) + s.target_x;
@@ -218,6 +228,7 @@ void blit_image(const Image* image, int32_t x, int32_t y) {
 void blit_image_dejag(const Image* image, int32_t x, int32_t y) {
     PictureSpan s;
     if (!can_draw() || !image || !dejagmap || !clip_picture(image, x, y, &s)) return;
+    target_changed(s.target_x, s.target_y, s.target_x + s.columns - 1, s.target_y + s.rows - 1);
     for (int32_t row = 0; row < s.rows; ++row) {
         const uint8_t* from = image->pixels + size_t(s.picture_y + row) * image->width + s.picture_x;
         uint8_t* to = target_row(s.target_y + row) + s.target_x;
@@ -296,6 +307,7 @@ Image* make_plasma(uint8_t colour, int32_t width, int32_t height) {
 void fill_plasma_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t colour) {
     const Image* plasma = screen_plasma;
     if (!can_draw() || !plasma || !colormap || !clip_rect(&x1, &y1, &x2, &y2)) return;
+    target_changed(x1, y1, x2, y2);
     // The plasma has the back buffer's size; a target of another size reads
     // it repeated, so no place can fall outside it.
     const int32_t pw = plasma->width, ph = plasma->height;
@@ -387,20 +399,71 @@ void flood_fill(Image* image, int32_t x, int32_t y, uint8_t colour) {
 // present
 // ---------------------------------------------------------------------
 
+void target_changed(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const uint8_t* t = draw_context.target_pixels;
+    if (!t) return;
+    if (t == draw_context.screen || (draw_context.back_buffer && t == draw_context.back_buffer->pixels))
+        screen_mark_changed(x1, y1, x2, y2);
+}
+
+namespace {
+
+// Copies what differs in the marked rectangle to the screen and narrows the
+// rectangle to the rows and columns that differ; false when nothing does.
+// A pointer drawn again in its place over a moving plasma then sends only
+// the plasma's pixels around it.
+bool copy_changed_pixels(ScreenRect* r, uint8_t* screen) {
+    const int32_t width = r->x2 - r->x1 + 1;
+    int32_t first = -1, last = -1, left = width, right = -1;
+    for (int32_t y = r->y1; y <= r->y2; ++y) {
+        uint8_t* to = screen + size_t(y) * size_t(screen_width) + r->x1;
+        const uint8_t* from = target_row(y) + r->x1;
+        if (std::memcmp(to, from, size_t(width)) == 0) continue;
+        int32_t lo = 0, hi = width - 1;
+        while (to[lo] == from[lo]) ++lo;
+        while (to[hi] == from[hi]) --hi;
+        std::memcpy(to + lo, from + lo, size_t(hi - lo + 1));
+        if (first < 0) first = y;
+        last = y;
+        if (lo < left) left = lo;
+        if (hi > right) right = hi;
+    }
+    if (first < 0) return false;
+    r->y1 = first;
+    r->y2 = last;
+    r->x2 = r->x1 + right;
+    r->x1 += left;
+    return true;
+}
+
+} // namespace
+
 void present() {
     uint8_t* screen = draw_context.screen;
     if (!screen) return;
-    if (draw_context.target_pixels && draw_context.target_pixels != screen && !draw_context.clip_is_empty) {
-        // Only the part of the clip that the screen has room for is copied;
-        // for the back buffer that is all of it.
-        Rect c = draw_context.clip;
-        if (c.x2 > screen_width - 1) c.x2 = screen_width - 1;
-        if (c.y2 > screen_height - 1) c.y2 = screen_height - 1;
-        if (c.x1 <= c.x2 && c.y1 <= c.y2) {
-            const size_t count = size_t(c.x2 - c.x1 + 1);
-            for (int32_t y = c.y1; y <= c.y2; ++y)
-                std::memcpy(screen + size_t(y) * size_t(screen_width) + c.x1, target_row(y) + c.x1, count);
-        }
+    if (!draw_context.target_pixels || draw_context.target_pixels == screen) {
+        screen_show();
+        return;
     }
+    // Only the marked places inside the clip are copied (for the back buffer
+    // the clip is all of it), and of them only the part whose pixels differ
+    // from the screen's is shown. A place reaching outside the clip stays marked for
+    // a later present, so that nothing drawn is lost to a narrow one.
+    Rect c = draw_context.clip;
+    if (c.x2 > screen_width - 1) c.x2 = screen_width - 1;
+    if (c.y2 > screen_height - 1) c.y2 = screen_height - 1;
+    ScreenRect* rects = screen_changes();
+    ScreenRect held[screen_change_limit];
+    int32_t kept = 0, held_count = 0;
+    for (int32_t i = 0, n = screen_change_count(); i < n; ++i) {
+        const ScreenRect whole = rects[i];
+        ScreenRect r{greater(whole.x1, c.x1), greater(whole.y1, c.y1), lesser(whole.x2, c.x2), lesser(whole.y2, c.y2)};
+        const bool empty = draw_context.clip_is_empty || r.x1 > r.x2 || r.y1 > r.y2;
+        if (empty || r.x1 != whole.x1 || r.y1 != whole.y1 || r.x2 != whole.x2 || r.y2 != whole.y2)
+            held[held_count++] = whole;
+        if (!empty && copy_changed_pixels(&r, screen)) rects[kept++] = r;
+    }
+    screen_set_change_count(kept);
     screen_show();
+    for (int32_t i = 0; i < held_count; ++i) screen_mark_changed(held[i].x1, held[i].y1, held[i].x2, held[i].y2);
 }

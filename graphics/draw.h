@@ -2,8 +2,8 @@
 // the clip rectangle) and the 2D primitives that draw into its target.
 //
 // All interface drawing goes into the back buffer, a screen-sized Image made
-// by start_video (devices/video.h); `present` copies it to the visible screen
-// once per step. Drawing into another picture (a skin, a captured view) is
+// by start_video (devices/video.h); `present` copies what changed in it to
+// the visible screen once per step. Drawing into another picture (a skin, a captured view) is
 // done by making that picture the target for a while.
 //
 // Every primitive returns at once when `clip_is_empty` is set and never
@@ -98,6 +98,14 @@ void fill_plasma_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t co
 // position outside the picture fills nothing.
 void flood_fill(Image* image, int32_t x, int32_t y, uint8_t colour);
 
-// Copies the clip of the target to the same places on the screen and shows
-// the screen. Copies nothing when the screen itself is the target.
+// Records that a rectangle of the target, already cut to the clip, was
+// written. Every primitive calls it, and so must code that writes the
+// target's pixels itself: when the target is the back buffer or the
+// screen, only what was recorded reaches the window.
+void target_changed(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Copies what was drawn since the last present, within the clip of the
+// target, to the same places on the screen and shows the screen: only the
+// part whose pixels differ is shown, and a pass that drew nothing new
+// shows nothing. Copies nothing when the screen itself is the target.
 void present();

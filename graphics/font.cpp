@@ -110,6 +110,7 @@ int32_t draw_glyph(uint8_t code, int32_t x, int32_t y) {
     const int32_t last_column = int32_t((right - 1 > c.x2 ? c.x2 : right - 1) - x);
     const int32_t last_row = int32_t((bottom - 1 > c.y2 ? c.y2 : bottom - 1) - y);
     const uint8_t colour = text_colour_code;
+    target_changed(x + first_column, y + first_row, x + last_column, y + last_row);
     for (int32_t row = first_row; row <= last_row; ++row) {
         const uint8_t* source = coverage + row * width;
         uint8_t* target = draw_context.target_pixels + size_t(y + row) * size_t(draw_context.target_width) + x;

@@ -6,6 +6,7 @@
 #include "devices/timer.h"
 #include "devices/video.h"
 #include "gui/drag_drop.h"
+#include "gui/gui_step.h"
 #include "gui/gui_object.h"
 #include "gui/label.h"
 #include "graphics/font.h"
@@ -190,6 +191,12 @@ void dispatch_pointer(GuiObject* obj, int32_t x, int32_t y, uint32_t buttons) {
 
     button_step(obj, int32_t(button_left), &obj->click_phase_left, x, y, buttons);
     button_step(obj, int32_t(button_right), &obj->click_phase_right, x, y, buttons);
+
+    // The passes the tooltip and a waiting click need.
+    if (obj->hovered && obj->tooltip_text && !obj->tooltip_shown && now() < obj->tooltip_due)
+        gui_want_pass_at(uint32_t(obj->tooltip_due));
+    if ((obj->click_phase_left == 2 || obj->click_phase_right == 2) && now() < obj->double_click_due)
+        gui_want_pass_at(uint32_t(obj->double_click_due));
 
     obj->last_buttons = uint16_t(buttons);
     obj->last_x = x;

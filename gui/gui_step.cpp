@@ -1,6 +1,7 @@
 #include "gui/gui_step.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
@@ -12,30 +13,69 @@
 #include "gui/pictures.h"
 #include "gui/scrollbar.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
 
 Label* fps_label = nullptr;
-int32_t frame_rate_average = 10;
+int32_t frame_rate_average = 0;
 
 namespace {
 
-uint32_t previous_ms = 0;
+// The half second being counted: when it began and how many passes it had.
+uint32_t window_start_ms = 0;
+uint32_t window_passes = 0;
+bool rate_shown = false;
 
-// Samples are 1000 / dt frames per second, averaged with the old value
-// weighing 9 to 1; the first sample spans the whole time since the clock
-// started and so starts the average near 0.
+// Passes asked for during the current pass: whether any, and the earliest.
+bool pass_wanted = false;
+uint32_t pass_wanted_at = 0;
+
+// Counts the pass; once the window has lasted half a second its rate
+// becomes the value shown and a new window starts. Until the first window
+// ends the value is 0.
 void measure_frame_rate() {
     const uint32_t t = clock_ms();
-    const uint32_t dt = t - previous_ms;
-    previous_ms = t;
-    const int64_t sample = dt == 0 ? 1000 : 1000 / int64_t(dt);
-    frame_rate_average = int32_t((9 * int64_t(frame_rate_average) + sample * 65536) / 10);
+    ++window_passes;
+    const uint32_t span = t - window_start_ms;
+    if (span >= frame_rate_window_ms) {
+        frame_rate_average = int32_t((int64_t(window_passes) * 1000 * 65536 + span / 2) / span);
+        window_start_ms = t;
+        window_passes = 0;
+    }
+    // The readout is brought up to date when the window ends, even on a
+    // screen that has nothing else to do.
+    gui_want_pass_at(window_start_ms + frame_rate_window_ms);
+}
+
+void show_frame_rate() {
+    if (!fps_label) return;
+    char text[24];
+    std::snprintf(text, sizeof text, "%d fps", int(frame_rate_average >> 16));
+    if (rate_shown && fps_label->text && !std::strcmp(fps_label->text, text)) return;
+    label_set_text(fps_label, text);
+    refresh_object(&fps_label->base);
+    rate_shown = true;
 }
 
 } // namespace
 
 void gui_reset_frame_rate() {
-    previous_ms = 0;
-    frame_rate_average = 10;
+    window_start_ms = clock_ms();
+    window_passes = 0;
+    frame_rate_average = 0;
+    rate_shown = false;
+}
+
+void gui_want_pass_at(uint32_t ms) {
+    if (!pass_wanted || int32_t(ms - pass_wanted_at) < 0) pass_wanted_at = ms;
+    pass_wanted = true;
+}
+
+void gui_want_frame() { gui_want_pass_at(clock_ms() + gui_frame_ms); }
+
+int32_t gui_wait_ms() {
+    if (!pass_wanted) return -1;
+    const int32_t left = int32_t(pass_wanted_at - clock_ms());
+    return left > 0 ? left : 0;
 }
 
 namespace {
@@ -54,7 +94,10 @@ void update_walk(GuiObject* obj) {
         object_destroy(obj);
         return;
     }
-    if (obj->textured_fill && obj->animated_fill && animateplasma) repaint_object(obj);
+    if (obj->textured_fill && obj->animated_fill && animateplasma) {
+        repaint_object(obj);
+        gui_want_frame();
+    }
     if (obj->on_update && !obj->on_update(obj)) return;
     clip_push_client(obj);
     for (GuiObject* c = obj->first_child; c;) {
@@ -72,13 +115,9 @@ void update_walk(GuiObject* obj) {
 
 void gui_step() {
     dispatch_clip = draw_context.clip;
+    pass_wanted = false;
     measure_frame_rate();
-    if (fps_label) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%d fps", int(frame_rate_average >> 16));
-        label_set_text(fps_label, text);
-        refresh_object(&fps_label->base);
-    }
+    show_frame_rate();
     if (desktop) update_walk(desktop);
     int32_t x, y;
     uint32_t buttons;
@@ -92,6 +131,7 @@ void gui_step() {
         if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
     }
     present();
+    if (screen_pixels_sent() > 0) gui_want_pass_at(clock_ms());
 }
 
 void gui_shutdown() {

@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "files/settings.h"
 #include "graphics/font.h"
+#include "gui/gui_step.h"
 #include "gui/scrollbar.h"
 
 namespace {
@@ -59,6 +60,8 @@ GuiObject* listbox_update(GuiObject* obj) {
         row = i;
     }
     if (set == 0) return obj;
+    // The selection bar's plasma moves.
+    gui_want_frame();
     if (set > 1) {
         refresh_object(obj);
         return obj;

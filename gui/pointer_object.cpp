@@ -4,6 +4,7 @@
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "gui/drag_drop.h"
+#include "gui/gui_step.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ GuiObject* pointer_update(GuiObject* obj) {
     uint32_t buttons;
     mouse_read(&x, &y, &buttons);
     move_by(obj, x - pointer_hot_x - obj->outer.x1, y - pointer_hot_y - obj->outer.y1);
+    // The dragged icon blinks over a target that takes it (the pointer is
+    // drawn afresh by every pass): a pass at each turn.
+    if (drag_state.active && drag_state.icon && drag_state.target_accepts) gui_want_pass_at((clock_ms() | 0xFF) + 1);
     return obj;
 }
 

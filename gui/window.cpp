@@ -344,6 +344,56 @@ void window_close_request(Window* w) {
     w->base.destroy_pending = 1;
 }
 
+bool object_is_window(const GuiObject* obj) { return obj && obj->on_moved == window_layout_title_bar; }
+
+namespace {
+
+// How far one side moves back: what the new edge cuts off beyond what the
+// old one did, but never past `least` (the left edge, or under the top bar).
+int32_t pull_back(int32_t low, int32_t high, int32_t old_size, int32_t new_size, int32_t least) {
+    const int32_t old_over = high - (old_size - 1) > 0 ? high - (old_size - 1) : 0;
+    const int32_t excess = high - (new_size - 1) - old_over;
+    if (excess <= 0) return 0;
+    const int32_t room = low - least > 0 ? low - least : 0;
+    return excess < room ? excess : room;
+}
+
+// The outer rectangle pulled back onto a screen that shrank, with the
+// caption strip of its title bar left reachable.
+Rect pulled_onto_screen(Rect r, int32_t old_width, int32_t old_height) {
+    const int32_t dx = pull_back(r.x1, r.x2, old_width, screen_width, 0);
+    const int32_t dy = pull_back(r.y1, r.y2, old_height, screen_height, top_bar_bottom - 1);
+    r.x1 -= dx;
+    r.x2 -= dx;
+    r.y1 -= dy;
+    r.y2 -= dy;
+    // The frame, the icon and title_bar_height columns of the strip.
+    const int32_t reach_x = screen_width - (frame_inset + caption_left + title_bar_height);
+    const int32_t reach_y = screen_height - (frame_inset + title_bar_height);
+    if (r.x1 > reach_x) {
+        r.x2 -= r.x1 - reach_x;
+        r.x1 = reach_x;
+    }
+    if (r.y1 > reach_y) {
+        r.y2 -= r.y1 - reach_y;
+        r.y1 = reach_y;
+    }
+    return r;
+}
+
+} // namespace
+
+void window_fit_screen(Window* w, int32_t old_width, int32_t old_height) {
+    w->restore_rect = pulled_onto_screen(w->restore_rect, old_width, old_height);
+    if (w->maximised) {
+        set_rect(&w->base, -2, top_bar_bottom - 1, screen_width + 1, screen_height + 1);
+        return;
+    }
+    const Rect r = pulled_onto_screen(w->base.outer, old_width, old_height);
+    const Rect& o = w->base.outer;
+    if (r.x1 != o.x1 || r.y1 != o.y1) set_rect(&w->base, r.x1, r.y1, r.x2, r.y2);
+}
+
 // The frame lies just outside the left, right and bottom screen edges and
 // its top under the top bar, so the title bar starts on row 20.
 void window_maximise(Window* w) {

@@ -83,6 +83,16 @@ void window_minimise(Window* window);
 // destroyed by the next update walk.
 void window_close_request(Window* window);
 
+// True for an object made by window_init (any kind of window).
+bool object_is_window(const GuiObject* obj);
+// After the screen changed from old_width × old_height to its new size: a
+// maximised window fills the new area; any other window stays where it is
+// unless the new right or bottom edge cut more of it off than the old one
+// did, and then moves back as far as it fits (never past the left edge or
+// under the top bar), and its title bar stays within reach. The place a
+// maximised window comes back to is pulled back the same way.
+void window_fit_screen(Window* window, int32_t old_width, int32_t old_height);
+
 // The window's routines, for larger windows that chain to them.
 void window_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);
 void window_destroy(GuiObject* obj);

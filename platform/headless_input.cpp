@@ -15,6 +15,9 @@
 //                       move to (X2, Y2), release: four passes
 //   wheel N             turn the mouse wheel N notches, positive towards
 //                       the user (down), negative away (up)   ends the pass
+//   resize W H          the window takes the size W × H (screen pixels):
+//                       a screen that follows the window takes it too
+//                                                               ends the pass
 //   dropfile PATH       a file dropped from the file manager at the
 //                       pointer (the rest of the line is the path)
 //                                                               ends the pass
@@ -38,6 +41,7 @@
 #include "platform/console.h"
 #include "platform/desktop_host.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -227,6 +231,13 @@ bool run_command(char* line) {
         if (script_cursor > script_head_end) script_error("host comes before every other command", cmd);
         return false;
     }
+    if (!std::strcmp(cmd, "resize")) {
+        if (count < 3 || !parse_int(words[1], &a) || !parse_int(words[2], &b) || a < 1 || b < 1 || a > 100000 ||
+            b > 100000)
+            script_error("resize W H", cmd);
+        screen_window_resized(int32_t(a), int32_t(b));
+        return true;
+    }
     if (!std::strcmp(cmd, "quit")) {
         if (input_hooks.request_quit) input_hooks.request_quit();
         return true;
@@ -344,6 +355,7 @@ InputBackend headless_backend = {
     "headless",         headless_start,         headless_pump,       headless_key_ready,
     headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
     headless_mouse_read, headless_mouse_wheel, headless_stop,   headless_input_ended,
+    nullptr, // no wait: a script runs pass after pass
 };
 
 } // namespace

@@ -31,6 +31,52 @@ uint64_t page_round(uint64_t n) {
     return (n + page - 1) / page * page;
 }
 
+// Released blocks keep their pages, out of reach, up to kept_limit bytes:
+// the heap gives an arena back the moment it is empty and often asks for
+// one again soon after, and every fresh page costs the kernel a fault.
+// Beyond the limit, and for every page not taken again, the pages go back.
+constexpr uint64_t kept_limit = uint64_t(8) << 20;
+constexpr int kept_slots = 16;
+struct KeptRange {
+    uint64_t offset, size;
+};
+KeptRange kept[kept_slots];
+int kept_count = 0;
+uint64_t kept_bytes = 0;
+
+// Fresh inaccessible pages over the range hand its memory back to the
+// kernel and make stray uses fault.
+bool drop_pages(uint64_t offset, uint64_t size) {
+    if (size == 0) return true;
+    void* p = mmap(window + offset, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    return p != MAP_FAILED;
+}
+
+bool keep_or_drop(uint64_t offset, uint64_t size) {
+    if (kept_count < kept_slots && kept_bytes + size <= kept_limit && mprotect(window + offset, size, PROT_NONE) == 0) {
+        kept[kept_count++] = KeptRange{offset, size};
+        kept_bytes += size;
+        return true;
+    }
+    return drop_pages(offset, size);
+}
+
+// A new block over [start, end): the kept pages inside it serve it, those
+// of the same kept ranges outside it go back.
+void take_kept(uint64_t start, uint64_t end) {
+    for (int i = 0; i < kept_count;) {
+        const KeptRange k = kept[i];
+        if (k.offset >= end || k.offset + k.size <= start) {
+            ++i;
+            continue;
+        }
+        if (k.offset < start) drop_pages(k.offset, start - k.offset);
+        if (k.offset + k.size > end) drop_pages(end, k.offset + k.size - end);
+        kept_bytes -= k.size;
+        kept[i] = kept[--kept_count];
+    }
+}
+
 } // namespace
 
 uint8_t* host_window_base() {
@@ -63,6 +109,7 @@ bool host_block_alloc(uint32_t size, uint32_t* offset, uint32_t* handle, uint16_
         *error = host_error_linear_unavailable;
         return false;
     }
+    take_kept(start, start + want);
     if (mprotect(base + start, want, PROT_READ | PROT_WRITE) != 0) {
         *error = host_error_linear_unavailable;
         return false;
@@ -79,11 +126,7 @@ bool host_block_alloc(uint32_t size, uint32_t* offset, uint32_t* handle, uint16_
 bool host_block_free(uint32_t handle) {
     for (int i = 0; i < block_count; ++i) {
         if (blocks[i].handle != handle) continue;
-        // Mapping fresh inaccessible pages over the range hands the memory
-        // back to the kernel and makes stray uses fault.
-        void* p = mmap(window + blocks[i].offset, blocks[i].size, PROT_NONE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
-        if (p == MAP_FAILED) return false;
+        if (!keep_or_drop(blocks[i].offset, blocks[i].size)) return false;
         std::memmove(&blocks[i], &blocks[i + 1], sizeof(HostBlock) * size_t(block_count - i - 1));
         --block_count;
         return true;

@@ -4,7 +4,9 @@
 // way a flat 32-bit segment does. On Linux that base is a 4 GiB window of
 // address space reserved (not committed) at the first request; host blocks
 // are page ranges inside it that are made accessible when allocated and are
-// returned to the kernel when released.
+// made inaccessible when released; the pages of the last few released (8 MiB
+// at most) are kept for the next blocks there, the others returned to the
+// kernel.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -24,6 +24,10 @@ struct InputBackend {
     // True once no more input can come (a script that ran out): nothing is
     // left to answer a question, so the program may end without asking.
     bool (*input_ended)();
+    // Sleeps until input arrives or `longest_ms` real milliseconds have
+    // passed; returns at once while input is waiting to be read. Empty for
+    // a script, whose passes follow one another on its own clock.
+    void (*wait_for_input)(uint32_t longest_ms);
 };
 
 // Services the upper layers lend to the backends.

@@ -7,6 +7,8 @@
 #include "platform/console.h"
 #include "platform/desktop_host.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
+#include "platform/sdl_screen.h"
 
 namespace {
 
@@ -72,8 +74,8 @@ uint16_t word_for_key(const SDL_Keysym& key) {
 
 // A drop arrives without a position, and during the file manager's drag
 // the window saw no motion: where the pointer is now is where the file
-// was let go. The screen knows the window's scale; the pointer's range is
-// the mode's size.
+// was let go. The screen knows the window's scale and where its picture
+// lies.
 void place_pointer_at_drop() {
     if (!window) return;
     int gx = 0, gy = 0, wx = 0, wy = 0, ww = 0, wh = 0;
@@ -82,20 +84,29 @@ void place_pointer_at_drop() {
     SDL_GetWindowSize(window, &ww, &wh);
     const int x = gx - wx, y = gy - wy;
     if (ww <= 0 || wh <= 0 || x < 0 || y < 0 || x >= ww || y >= wh) return;
-    pointer_place(&pointer, int32_t(int64_t(x) * (pointer.x_max + 1) / ww),
-                  int32_t(int64_t(y) * (pointer.y_max + 1) / wh));
+    int32_t sx = 0, sy = 0;
+    if (sdl_screen_point(x, y, &sx, &sy)) pointer_place(&pointer, sx, sy);
 }
 
 void sdl_pump() {
     if (!sdl_started) return;
     SDL_Event e;
+    bool resized = false;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+            break;
         case SDL_QUIT:
             if (input_hooks.request_quit) input_hooks.request_quit();
             break;
         case SDL_KEYDOWN:
-            if (const uint16_t w = word_for_key(e.key.keysym)) key_queue_push(&keys, w);
+            // F11 is the window's own: full screen on and off.
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (!e.key.repeat) screen_toggle_fullscreen();
+            } else if (const uint16_t w = word_for_key(e.key.keysym)) {
+                key_queue_push(&keys, w);
+            }
             break;
         case SDL_MOUSEMOTION:
             pointer_place(&pointer, e.motion.x, e.motion.y);
@@ -122,6 +133,13 @@ void sdl_pump() {
         }
         default: break;
         }
+    }
+    // Once for all the size changes of the pass: the screen takes the
+    // window's last size.
+    if (resized && window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        screen_window_resized(w, h);
     }
 }
 
@@ -190,10 +208,23 @@ int32_t sdl_mouse_wheel() {
 
 void sdl_stop() {}
 
+// The next pass reads what woke the wait (SDL_WaitEventTimeout leaves the
+// event queued when given no event to fill). Keys already queued are read
+// one a pass, so the wait does not sleep on them.
+void sdl_wait_for_input(uint32_t longest_ms) {
+    if (!sdl_started || keys.count > 0 || longest_ms == 0) return;
+    if (!window) {
+        // Before the window opens, input comes from the terminal.
+        SDL_Delay(longest_ms < 10 ? longest_ms : 10);
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, int(longest_ms > 0x7FFFFFFFu ? 0x7FFFFFFF : longest_ms));
+}
+
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
     sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
-    nullptr,
+    nullptr,       sdl_wait_for_input,
 };
 
 } // namespace

@@ -104,6 +104,7 @@ struct Canvas {
 bool current_canvas(Canvas* canvas) {
     const DrawContext& dc = draw_context;
     if (dc.clip_is_empty || !dc.target_pixels) return false;
+    target_changed(dc.clip.x1, dc.clip.y1, dc.clip.x2, dc.clip.y2);
     *canvas = {dc.target_pixels, dc.target_width, dc.clip, dc.clip};
     return true;
 }
@@ -983,6 +984,8 @@ int32_t shared_band_count(const RasterTarget& target) {
 bool current_raster_target(RasterTarget* target) {
     const DrawContext& dc = draw_context;
     if (dc.clip_is_empty || !dc.target_pixels) return false;
+    // Drawn now or later on the worker threads: either way within the clip.
+    target_changed(dc.clip.x1, dc.clip.y1, dc.clip.x2, dc.clip.y2);
     *target = {dc.target_pixels, dc.target_width, dc.clip};
     return true;
 }

@@ -56,6 +56,14 @@ TEST(ParseArguments, WordsAreTheShellsWords) {
         {{"--script"}, refuse, nullptr, "--script"},
         {{"--headless=1"}, refuse, nullptr, "--headless=1"},
         {{"--HELP"}, refuse, nullptr, "--HELP"},
+        // A screen size outside 320 × 200 to 7680 × 4320, or no size at all.
+        {{"--screen=319x200"}, refuse, nullptr, "--screen=319x200"},
+        {{"--screen=7681x4320"}, refuse, nullptr, "--screen=7681x4320"},
+        {{"--screen=640x4321"}, refuse, nullptr, "--screen=640x4321"},
+        {{"--screen=640x"}, refuse, nullptr, "--screen=640x"},
+        {{"--screen=640x480x"}, refuse, nullptr, "--screen=640x480x"},
+        {{"--screen=Window"}, refuse, nullptr, "--screen=Window"},
+        {{"--screen="}, refuse, nullptr, "--screen="},
         {{"--bogus", "--help"}, refuse, nullptr, "--bogus"},
         // --help and --version: the first deciding word wins.
         {{"--help"}, help, nullptr, nullptr},
@@ -100,6 +108,27 @@ TEST(ParseArguments, FlagsOfTheLinuxBuild) {
     }
 }
 
+TEST(ParseArguments, ScreenAndFullScreen) {
+    const struct {
+        std::vector<const char*> words;
+        const char* screen;
+        bool fullscreen;
+    } cases[] = {
+        {{}, nullptr, false},
+        {{"--screen=1920x1080"}, "1920x1080", false},
+        {{"--screen=320x200", "--fullscreen"}, "320x200", true},
+        {{"--screen=7680X4320"}, "7680X4320", false},
+        {{"--fullscreen", "--screen=window"}, "window", true},
+        {{"--screen=800x600", "--screen=window"}, "window", false},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.words);
+        EXPECT_EQ(line.action, run) << shown(c.words);
+        EXPECT_EQ(shown(line.screen), shown(c.screen)) << shown(c.words);
+        EXPECT_EQ(line.fullscreen, c.fullscreen) << shown(c.words);
+    }
+}
+
 // Every option the usage text lists is one the parser knows, and each of
 // the parser's options is listed.
 TEST(ParseArguments, UsageListsExactlyTheKnownOptions) {
@@ -110,10 +139,13 @@ TEST(ParseArguments, UsageListsExactlyTheKnownOptions) {
         std::string option = line.substr(2, line.find(' ', 2) - 2);
         const size_t file = option.find("=FILE");
         if (file != std::string::npos) option.replace(file + 1, 4, "x.txt");
+        const size_t size = option.find("=WxH");
+        if (size != std::string::npos) option.replace(size + 1, 3, "1920x1080");
         listed.push_back(option);
         EXPECT_NE(parse({option.c_str()}).action, refuse) << option;
     }
-    for (const char* option : {"--headless", "--script=x.txt", "--no-mouse", "--debug-leak", "--help", "--version", "--"})
+    for (const char* option : {"--headless", "--script=x.txt", "--no-mouse", "--debug-leak", "--help", "--version", "--",
+                               "--screen=1920x1080", "--screen=window", "--fullscreen"})
         EXPECT_NE(std::find(listed.begin(), listed.end(), option), listed.end()) << option << " is not in the usage";
 }
 

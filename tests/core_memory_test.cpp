@@ -125,6 +125,44 @@ TEST_F(MemoryTest, TheMostRecentlyFreedBlockIsFoundFirst) {
     mem_free(sep2);
 }
 
+// Free blocks are kept by size: a request takes the smallest free block
+// that can hold it, whatever the order in which they were released, and
+// the rest of a larger one stays free for the next.
+TEST_F(MemoryTest, ARequestIsServedByTheSmallestFreeBlockThatHoldsIt) {
+    const uint32_t hole_sizes[] = {5000, 1000, 200, 64};
+    void* holes[4];
+    void* separators[4];
+    for (int i = 0; i < 4; ++i) {
+        holes[i] = mem_alloc(hole_sizes[i]);
+        separators[i] = mem_alloc(8);
+    }
+    // The largest released last: a first fit would find it first.
+    for (int i = 3; i >= 0; --i) mem_free(holes[i]);
+    struct Case {
+        uint32_t request;
+        int hole; // -1: none of them
+    };
+    const Case cases[] = {{64, 3}, {150, 2}, {900, 1}, {6000, -1}, {4000, 0}};
+    std::vector<void*> taken;
+    for (const Case& c : cases) {
+        void* p = mem_alloc(c.request);
+        if (c.hole >= 0) {
+            EXPECT_EQ(p, holes[c.hole]) << c.request;
+        } else {
+            for (void* hole : holes) EXPECT_NE(p, hole) << c.request;
+        }
+        taken.push_back(p);
+    }
+    // What the 4000 bytes left of the 5000-byte hole is served next.
+    void* rest = mem_alloc(900);
+    EXPECT_GT(static_cast<uint8_t*>(rest), static_cast<uint8_t*>(holes[0]));
+    EXPECT_LT(static_cast<uint8_t*>(rest), static_cast<uint8_t*>(separators[0]));
+    EXPECT_EQ(mem_arena_count, 1u);
+    mem_free(rest);
+    for (void* p : taken) mem_free(p);
+    for (void* p : separators) mem_free(p);
+}
+
 TEST_F(MemoryTest, ManyBlocksSpanSeveralArenasAndAllComeBack) {
     std::vector<void*> blocks;
     for (int i = 0; i < 2000; ++i) {

@@ -56,6 +56,35 @@ TEST(VideoWindow, ScaleFactorIsTheLargestWholeFitAtLeastOne) {
             << c.width << "x" << c.shown_height << " on " << c.desktop_width << "x" << c.desktop_height;
 }
 
+// A screen in a drawable area: whole scales only, centred, a scale asked
+// for taken as far as it fits, and a picture too large for the area
+// overhanging it evenly.
+TEST(VideoWindow, PlacementIsAWholeScaleCentredOnBlack) {
+    const struct {
+        int32_t width, shown_height, scale, area_width, area_height;
+        ScreenPlacement want;
+    } cases[] = {
+        {640, 480, 0, 1920, 1080, {2, 320, 60, 1280, 960}},   // 640 × 480 on 1080p
+        {640, 480, 0, 3840, 2160, {4, 640, 120, 2560, 1920}}, // and on 4K
+        {640, 480, 3, 3840, 2160, {3, 960, 360, 1920, 1440}},
+        {640, 480, 9, 1500, 1000, {2, 110, 20, 1280, 960}},   // as far as it fits
+        {1920, 1080, 0, 1920, 1080, {1, 0, 0, 1920, 1080}},
+        {1920, 1080, 0, 1921, 1083, {1, 0, 1, 1920, 1080}},
+        {320, 240, 0, 1920, 1080, {4, 320, 60, 1280, 960}},   // 320 × 200 shown 4:3
+        {1024, 768, 0, 800, 600, {1, -112, -84, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        const ScreenPlacement p = sdl_screen_place(c.width, c.shown_height, c.scale, c.area_width, c.area_height);
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.shown_height) + " in " +
+                                  std::to_string(c.area_width) + "x" + std::to_string(c.area_height);
+        EXPECT_EQ(p.scale, c.want.scale) << label;
+        EXPECT_EQ(p.x, c.want.x) << label;
+        EXPECT_EQ(p.y, c.want.y) << label;
+        EXPECT_EQ(p.width, c.want.width) << label;
+        EXPECT_EQ(p.height, c.want.height) << label;
+    }
+}
+
 TEST(VideoWindow, PointerPositionsSurviveTheTripThroughTheWindow) {
     // 320 × 200 shown at 4:3 four times enlarged: rows 4.8 window pixels tall.
     const struct {

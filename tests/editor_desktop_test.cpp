@@ -10,6 +10,7 @@
 
 #include "core/memory.h"
 #include "core/startup.h"
+#include "devices/timer.h"
 #include "devices/video.h"
 #include "editor/desktop.h"
 #include "editor/notice.h"
@@ -20,7 +21,9 @@
 #include "gui/label.h"
 #include "gui/palette_bar.h"
 #include "gui/taskbar.h"
+#include "files/settings.h"
 #include "gui/window.h"
+#include "platform/screen.h"
 #include "support/gui_session.h"
 
 namespace {
@@ -56,17 +59,48 @@ std::string text_of(const Rect& r) {
 uint8_t light(uint8_t c) { return colormap[8 * 256 + c]; }
 uint8_t dark(uint8_t c) { return colormap[56 * 256 + c]; }
 
+// The screen setting for one session (null: vidmode decides), put back after.
+struct ScreenSetting {
+    explicit ScreenSetting(const char* value) { screen = value ? mem_strdup(value) : nullptr; }
+    ~ScreenSetting() {
+        mem_free(screen);
+        screen = nullptr;
+    }
+    ScreenSetting(const ScreenSetting&) = delete;
+    ScreenSetting& operator=(const ScreenSetting&) = delete;
+};
+
+// The screen sizes of vidmode, of the screen setting, and of a screen that
+// follows the window through resizes (growing, shrinking across the width
+// at which the palette bar changes, growing back across it).
 TEST_F(DesktopTest, EveryScreenSizeGetsTheFurnitureAtItsPlace) {
     const struct {
-        int32_t vidmode, w, h;
+        int32_t vidmode;
+        const char* screen;
+        const char* resizes;
+        int32_t w, h;
         const char* picture;
-    } sizes[] = {{1, 320, 200, "desktop-320x200"}, {0, 640, 480, "desktop-640x480"},
-                 {2, 800, 600, "desktop-800x600"}, {3, 1024, 768, "desktop-1024x768"}};
+    } sizes[] = {{1, nullptr, "", 320, 200, "desktop-320x200"},
+                 {0, nullptr, "", 640, 480, "desktop-640x480"},
+                 {2, nullptr, "", 800, 600, "desktop-800x600"},
+                 {3, nullptr, "", 1024, 768, "desktop-1024x768"},
+                 {0, "1920x1080", "", 1920, 1080, "desktop-1920x1080"},
+                 {0, "window", "resize 1920 1080\n", 1920, 1080, "resized to 1920x1080"},
+                 {1, "window", "resize 1920 1080\nwait 7\nresize 400 300\n", 400, 300, "resized to 400x300"},
+                 {1, "window", "resize 321 201\nwait 7\nresize 2560 1440\n", 2560, 1440, "resized to 2560x1440"},
+                 {0, "window", "resize 100 90000\n", 320, 4320, "resized beyond the limits"}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(size.picture);
+        ScreenSetting setting(size.screen);
         GuiSession session(size.vidmode, true);
-        session.play("move 200 150\nwait 7");
+        session.play(std::string(size.resizes) + "move 200 150\nwait 7");
         const int32_t W = size.w, H = size.h;
+        ASSERT_EQ(screen_width, W);
+        ASSERT_EQ(screen_height, H);
+        ASSERT_EQ(draw_context.back_buffer->width, W);
+        ASSERT_EQ(screen_plasma->height, H);
+        // Everything that a resize moved is where a fresh draw puts it.
+        EXPECT_EQ(session.differs_from_redraw(), 0);
         const Rect top = {0, 0, W - 1, 19};
         const Rect expected[] = {
             {0, 0, W - 1, H - 1},                 // the desktop
@@ -105,20 +139,52 @@ TEST_F(DesktopTest, EveryScreenSizeGetsTheFurnitureAtItsPlace) {
         EXPECT_NE(session.pixel(x15, y15), 15);
         EXPECT_EQ(session.pixel(x15 + 1, y15 + 1), 15);
 
-        if (const char* folder = std::getenv("TARN_DESKTOP_PICTURES"))
+        if (const char* folder = std::getenv("TARN_DESKTOP_PICTURES"); folder && !size.resizes[0])
             session.save(std::string(folder) + "/" + size.picture + ".bmp");
     }
 }
 
-// The clock starts with the main loop, so the first pass's rate (1000 / 7)
-// enters an average that starts near 0 at a tenth of its weight.
-TEST_F(DesktopTest, TheFirstFrameRateIsATenthOfTheFirstPass) {
+// The readout counts the passes of at least half a second and shows their
+// rate; between two such ends it is not drawn at all, so an idle desktop
+// shows nothing new (the pointer stays where it is).
+TEST_F(DesktopTest, TheFrameRateIsCountedOverHalfASecondAndRedrawnOnlyWhenItsTextChanges) {
     GuiSession session(0, true);
-    session.play("wait 7");
+    session.passes(1);
     ASSERT_NE(fps_label, nullptr);
     ASSERT_NE(fps_label->text, nullptr);
-    EXPECT_STREQ(fps_label->text, "14 fps");
+    EXPECT_STREQ(fps_label->text, "0 fps");
     EXPECT_EQ(fps_label->base.tooltip_text, std::string("Frame rate (frames per second)"));
+
+    struct Phase {
+        uint32_t ticks_per_pass; // 7 ms each
+        int passes;
+        const char* shown_after;
+    };
+    const Phase phases[] = {
+        {1, 300, "142 fps"}, // 1000 / 7
+        {10, 30, "14 fps"},  // 1000 / 70
+        {1, 300, "142 fps"},
+        {3, 100, "47 fps"},  // 1000 / 21
+    };
+    std::string shown = fps_label->text;
+    int64_t last_change_ms = -1000;
+    for (const Phase& phase : phases) {
+        for (int i = 0; i < phase.passes; ++i) {
+            timer_advance_ticks(phase.ticks_per_pass);
+            session.passes(1);
+            const bool changed = shown != fps_label->text;
+            // Only a new text reaches the screen.
+            ASSERT_EQ(screen_pixels_sent() > 0, changed) << "at " << clock_ms() << " ms: " << fps_label->text;
+            if (!changed) continue;
+            ASSERT_GE(int64_t(clock_ms()) - last_change_ms, int64_t(frame_rate_window_ms)) << fps_label->text;
+            last_change_ms = clock_ms();
+            shown = fps_label->text;
+        }
+        EXPECT_EQ(shown, phase.shown_after);
+    }
+    // A still screen asks only for the readout's next half second.
+    EXPECT_GT(gui_wait_ms(), 0);
+    EXPECT_LE(gui_wait_ms(), int32_t(frame_rate_window_ms));
 }
 
 // "Help" is disabled: a click does nothing, but its tooltip shows.

@@ -27,6 +27,7 @@
 #include "gui/splitter.h"
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
+#include "gui/window.h"
 #include "model/mdl_loader.h"
 #include "model/model.h"
 #include "model/model_operations.h"
@@ -94,6 +95,73 @@ std::vector<std::string> node_texts(const TreeNode* n) {
         for (const std::string& child : node_texts(n->first_child)) out.push_back("  " + child);
     }
     return out;
+}
+
+// A screen that follows the window, resized: a maximised model window fills
+// the new area with its panes, a window dragged towards the right and the
+// bottom comes back onto a screen that shrinks, one beyond the old edge
+// moves back no further than it has to, and the screen is as a fresh draw
+// makes it.
+TEST_F(ModelWindowTest, WindowsFollowTheScreensNewSize) {
+    screen = mem_strdup("window");
+    startinonepane = 0;
+    {
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), small_model({"stand1"}).bytes());
+        ModelWindow* model_window = open_window(dir.file("m.mdl"));
+        ASSERT_NE(model_window, nullptr);
+        window_maximise(&model_window->window);
+        Window* dragged = window_new(100, 100, 399, 299, "dragged", nullptr);
+        desktop_add(&dragged->base);
+        refresh_object(&dragged->base);
+        session.play("resize 1920 1080\nwait 7");
+        const GuiObject& m = model_window->window.base;
+        EXPECT_EQ(m.outer.x1, -2);
+        EXPECT_EQ(m.outer.y1, 18);
+        EXPECT_EQ(m.outer.x2, 1921);
+        EXPECT_EQ(m.outer.y2, 1081);
+        const GuiObject& q = model_window->quad_view->base;
+        EXPECT_EQ(q.outer.x1, 0);
+        EXPECT_EQ(q.outer.x2, 1919);
+        EXPECT_EQ(q.outer.y1, 20 + model_window_editor_top);
+        EXPECT_EQ(q.outer.y2, 1079);
+        // The panes reach the new edges (the crossing stays where it was,
+        // as when the window is resized by its edges).
+        const Rect bottom_right = model_window->quad_view->panes[3]->base.outer;
+        EXPECT_EQ(bottom_right.x2, q.client.x2);
+        EXPECT_EQ(bottom_right.y2, q.client.y2);
+
+        // Dragged by its title bar to the bottom right, beyond the next size.
+        session.play("drag 200 108 1600 888\nwait 7");
+        ASSERT_EQ(dragged->base.outer.x1, 1500);
+        ASSERT_EQ(dragged->base.outer.y1, 880);
+        session.play("resize 800 600\nwait 7");
+        EXPECT_EQ(dragged->base.outer.x1, 500);
+        EXPECT_EQ(dragged->base.outer.x2, 799);
+        EXPECT_EQ(dragged->base.outer.y1, 400);
+        EXPECT_EQ(dragged->base.outer.y2, 599);
+        EXPECT_EQ(m.outer.x2, 801);
+        EXPECT_EQ(m.outer.y2, 601);
+        EXPECT_EQ(session.differs_from_redraw(), 0);
+        // Taller than the screen: its top stops below the top bar. One that
+        // already hung over the old edge keeps that overhang.
+        session.play("resize 320 200\nwait 7");
+        EXPECT_EQ(dragged->base.outer.x1, 20);
+        EXPECT_EQ(dragged->base.outer.y1, 18);
+        set_rect(&dragged->base, 200, 100, 499, 299);
+        session.play("resize 400 250\nwait 7\nresize 360 240\nwait 7");
+        EXPECT_EQ(dragged->base.outer.x1, 160);
+        EXPECT_EQ(dragged->base.outer.y1, 90);
+        EXPECT_EQ(session.differs_from_redraw(), 0);
+        // Restored, the model window comes back to a place on the screen.
+        window_restore(&model_window->window);
+        EXPECT_LE(m.outer.x1, 360 - 31);
+        EXPECT_LE(m.outer.y1, 240 - 17);
+    }
+    mem_free(screen);
+    screen = nullptr;
+    startinonepane = 1;
 }
 
 TEST_F(ModelWindowTest, TheLayoutAndTheTreesContents) {

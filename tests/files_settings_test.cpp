@@ -144,6 +144,44 @@ TEST_F(SettingsTest, TheRewriteKeepsTheUsersLines) {
     }
 }
 
+// screen= and scale= are the user's alone: read, never rewritten, even when
+// the run's values differ (a --screen flag); windowsize= changes only in
+// the rewrite at exit, which touches nothing else.
+TEST_F(SettingsTest, TheWindowsSettingsAreWrittenOnlyWhereTheyBelong) {
+    const std::string old = "quakedir=q\\\r\nSCREEN=1920x1080 ; big\r\nscale=03\r\nvidmode=2\r\n"
+                            "windowsize=800x600\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n";
+    write_file(dir.file("TARN.INI"), old);
+    settings_load();
+    EXPECT_STREQ(screen, "1920x1080 ");
+    EXPECT_EQ(scale, 3);
+    EXPECT_STREQ(windowsize, "800x600");
+    mem_free(screen);
+    screen = mem_strdup("window");
+    scale = 5;
+    mem_free(windowsize);
+    windowsize = mem_strdup("1000x700");
+    EXPECT_TRUE(settings_save());
+    EXPECT_EQ(read_file(dir.file("TARN.INI")), old) << "the rewrite at start leaves all three as they were";
+
+    // At exit only windowsize= takes its value, even where the file now
+    // says something else of another key.
+    vidmode = 3;
+    EXPECT_TRUE(settings_save_at_exit());
+    std::string want = old;
+    want.replace(want.find("800x600"), 7, "1000x700");
+    EXPECT_EQ(read_file(dir.file("TARN.INI")), want);
+
+    // A file without the line gets it appended, and nothing else.
+    write_file(dir.file("TARN.INI"), "vidmode=1");
+    EXPECT_TRUE(settings_save_at_exit());
+    EXPECT_EQ(read_file(dir.file("TARN.INI")), "vidmode=1\r\nwindowsize=1000x700\r\n");
+    // screen= and scale= are never appended.
+    write_file(dir.file("TARN.INI"), "");
+    EXPECT_TRUE(settings_save());
+    EXPECT_EQ(read_file(dir.file("TARN.INI")),
+              "quakedir=q\\\r\nvidmode=3\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
+}
+
 TEST_F(SettingsTest, LargeNumbersSurviveTheRewrite) {
     write_file(dir.file("TARN.INI"), "vidmode=4000000000\r\n");
     settings_load();

@@ -13,6 +13,7 @@
 #include "devices/video.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -581,10 +582,13 @@ TEST_F(DrawTest, PresentCopiesTheClipOfTheBackBufferOnly) {
     // The screen as the target: nothing is copied.
     select_screen();
     reset_clip();
+    screen_mark_all_changed();
     present();
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 3), ptrdiff_t(screen.size()));
 
+    // Written behind the primitives' back, so marked by hand.
     select_back_buffer();
+    screen_mark_all_changed();
     clip_to(10, 20, 19, 24);
     present();
     EXPECT_EQ(std::count(screen.begin(), screen.end(), 4), 50);

@@ -17,6 +17,8 @@
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
 #include "gui/label.h"
+#include "platform/screen.h"
+#include "files/settings.h"
 #include "support/gui_session.h"
 
 namespace {
@@ -451,15 +453,58 @@ TEST_F(ObjectTreeTest, DragEnterLeaveAndDropWithTheDoneRoutine) {
     EXPECT_EQ(drop_log, expected);
 }
 
-TEST_F(ObjectTreeTest, TheFirstFrameRateIsNearZeroAndTheAverageWeighsNineToOne) {
+// What a still screen waits for: each timer of the toolkit asks for the pass
+// it needs, and nothing else does.
+TEST_F(ObjectTreeTest, AStillScreenAsksOnlyForThePassesItsTimersNeed) {
     GuiSession session;
-    session.play("wait 700"); // 100 passes, 7 ms each
-    // The first sample spans the start-up; later ones are 1000 / 7 = 142.
-    EXPECT_GT(frame_rate_average >> 16, 130);
-    EXPECT_LE(frame_rate_average >> 16, 142);
-    gui_reset_frame_rate();
+    EventLog log;
+    GuiObject* tipped = recording_object(100, 100, 199, 149, &log);
+    tipped->tooltip_text = "A tip";
+    desktop_add(tipped);
+    GuiObject* waiting = recording_object(300, 100, 399, 149, &log);
+    waiting->want_double_click = 1;
+    desktop_add(waiting);
+    draw_object(desktop);
+
+    // Nothing moves: the readout's next half second is all.
+    session.play("move 10 10\nwait 70");
+    const uint32_t window_end = ((clock_ms() / frame_rate_window_ms) + 1) * frame_rate_window_ms;
+    EXPECT_LE(gui_wait_ms(), int32_t(window_end - clock_ms()) + 7);
+    EXPECT_GT(gui_wait_ms(), 0);
+
+    // The tooltip's time, 500 ms after entering.
+    session.play("move 150 120");
+    const uint32_t entered = clock_ms();
+    EXPECT_EQ(gui_wait_ms(), 500 < int32_t(window_end - entered) ? 500 : int32_t(window_end - entered));
+    session.play("wait 200");
+    EXPECT_LE(gui_wait_ms(), 300);
+    session.play("wait 301");
+    EXPECT_TRUE(tipped->tooltip_shown);
+
+    // A click that waits out the double-click time asks for that moment.
+    session.play("move 350 120\ndown left\nup left");
+    EXPECT_LE(gui_wait_ms(), 250);
+    EXPECT_GT(gui_wait_ms(), 0);
+    session.play("wait 252");
+    EXPECT_NE(log.joined().find("click 0"), std::string::npos) << log.joined();
+}
+
+// An animated plasma asks for the next frame every pass; a pass that showed
+// something new asks for the next pass at once.
+TEST_F(ObjectTreeTest, AMovingPlasmaAsksForEveryFrame) {
+    GuiSession session;
+    animateplasma = 1;
+    GuiObject* moving = object_new(10, 10, 59, 29);
+    moving->colour = 72;
+    moving->animated_fill = 1;
+    desktop_add(moving);
+    draw_object(desktop);
     session.play("wait 7");
-    EXPECT_LT(frame_rate_average >> 16, 15);
+    EXPECT_GT(screen_pixels_sent(), 0);
+    EXPECT_EQ(gui_wait_ms(), 0);
+    session.play("wait 7");
+    EXPECT_LE(gui_wait_ms(), int32_t(gui_frame_ms));
+    animateplasma = 0;
 }
 
 } // namespace

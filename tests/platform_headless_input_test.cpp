@@ -158,6 +158,9 @@ TEST(HeadlessInputDeathTest, AnUnknownCommandStopsTheRunWithItsLine) {
     EXPECT_EXIT(play("drag 1 2 3\n"), ::testing::ExitedWithCode(255), "line 1: drag X1 Y1 X2 Y2");
     EXPECT_EXIT(play("wheel\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
     EXPECT_EXIT(play("wheel up\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
+    EXPECT_EXIT(play("resize 800\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");
+    EXPECT_EXIT(play("resize 0 600\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");
+    EXPECT_EXIT(play("resize 800 -1\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");
 }
 
 } // namespace

@@ -44,12 +44,8 @@
 
 namespace {
 
-constexpr int32_t target_width = 300, target_height = 228;
-// The pane does not start at the target's corner, so that rows and columns
-// are offset as in a real window.
-constexpr Rect pane_rect{13, 9, 13 + 255, 9 + 191};
-// Cuts the pane on all four sides, as another window over it would.
-constexpr Rect partial_clip{70, 45, 215, 175};
+// The target of most tests; the large ones draw at a desktop's size.
+constexpr int32_t small_target_width = 300, small_target_height = 228;
 
 // Tables whose entries are all different along each row and column, so
 // that reading a wrong entry shows.
@@ -122,6 +118,13 @@ void vary_vertex_states(Model* model) {
 
 class IdentityTest : public ::testing::Test {
 protected:
+    int32_t target_width = small_target_width, target_height = small_target_height;
+    // The pane does not start at the target's corner, so that rows and
+    // columns are offset as in a real window.
+    Rect pane_rect{13, 9, 13 + 255, 9 + 191};
+    // Cuts the pane on all four sides, as another window over it would.
+    Rect partial_clip{70, 45, 215, 175};
+
     void SetUp() override {
         target = image_alloc(target_width, target_height);
         select_image_target(target);
@@ -400,7 +403,7 @@ protected:
     void compare_four_panes(Model* model, const std::string& name) {
         vary_vertex_states(model);
         // The target split as a model window splits its client area.
-        constexpr int32_t sx = (target_width - 1 - 4) / 2, sy = (target_height - 1 - 4) / 2;
+        const int32_t sx = (target_width - 1 - 4) / 2, sy = (target_height - 1 - 4) / 2;
         const Rect rects[4] = {{0, 0, sx, sy},
                                {sx + 5, 0, target_width - 1, sy},
                                {0, sy + 5, sx, target_height - 1},
@@ -481,6 +484,31 @@ TEST_F(FourPaneTest, FourPanesOfTheLargestCorpusModel) {
     destroy_model(model);
 }
 
+// The same at the sizes of a desktop: the largest corpus model in a pane of
+// 1920 × 1080 (every view, a sample of the switches), and its four panes as
+// a maximised model window shows them on a 3840 × 2160 screen.
+class LargeFourPaneTest : public FourPaneTest {
+protected:
+    LargeFourPaneTest() {
+        target_width = 3840;
+        target_height = 2160 - 20 - model_window_top;
+        pane_rect = Rect{13, 9, 13 + 1919, 9 + 1079};
+        partial_clip = Rect{300, 200, 1500, 900};
+    }
+    // The title bar and the toolbars above a maximised window's panes.
+    static constexpr int32_t model_window_top = 34 + 2 + 15;
+};
+
+TEST_F(LargeFourPaneTest, TheLargestCorpusModelAtDesktopSizes) {
+    TARN_NEEDS_CORPUS();
+    const char* failure = nullptr;
+    Model* model = load_mdl(corpus_path("boss.mdl").c_str(), &failure);
+    ASSERT_NE(model, nullptr) << failure;
+    compare_model(model, "boss.mdl at 1920x1080", 0, 23);
+    compare_four_panes(model, "boss.mdl at 3840x2160");
+    destroy_model(model);
+}
+
 TEST_F(FourPaneTest, OverlappingPanesAreDrawnInTurn) {
     Model* model = build_ball_and_box(64, 32, false);
     ASSERT_NE(model, nullptr);
@@ -525,7 +553,7 @@ Soup random_soup(std::mt19937& random, int32_t triangles, int32_t skin_width, in
     auto pick = [&random](int32_t lo, int32_t hi) { return lo + int32_t(random() % uint32_t(hi - lo + 1)); };
     for (int32_t i = 0; i < triangles; ++i) {
         const uint32_t kind = random() % 16;
-        const int32_t cx = pick(-40, target_width + 40), cy = pick(-40, target_height + 40);
+        const int32_t cx = pick(-40, small_target_width + 40), cy = pick(-40, small_target_height + 40);
         const int32_t size = kind < 8 ? pick(1, 30) : kind < 13 ? pick(30, 400) : pick(1000, 200000);
         for (int c = 0; c < 3; ++c) {
             int32_t x = cx + pick(-size, size), y = cy + pick(-size, size);

@@ -19,6 +19,7 @@ inline void reset_settings() {
     animateplasma = startinonepane = 1;
     defaultlighting = 2;
     notransculling = nolfns = nowin95 = 0;
+    scale = 0;
 }
 
 class FilesTest : public ::testing::Test {

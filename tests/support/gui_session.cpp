@@ -1,5 +1,7 @@
 #include "support/gui_session.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +22,8 @@
 #include "gui/gui_step.h"
 #include "gui/pictures.h"
 #include "platform/input_backend.h"
+#include "platform/screen.h"
+#include "platform/sdl_screen.h"
 
 void (*gui_session_real_desktop)() = nullptr;
 
@@ -78,12 +82,48 @@ void GuiSession::play(const std::string& script) {
     for (int guard = 0; guard < 1000000; ++guard) {
         input_backend->pump();
         if (input_backend->key_ready() && input_backend->read_key() == key_escape) break;
-        gui_step();
+        step();
     }
 }
 
 void GuiSession::passes(int count) {
-    for (int i = 0; i < count; ++i) gui_step();
+    for (int i = 0; i < count; ++i) step();
+}
+
+// After every pass the screen holds the whole back buffer, though each pass
+// sends only what it drew: whatever was drawn and not marked shows here.
+// A screen in a window is read back and held to the back buffer through
+// the palette. The first difference of a session is reported.
+void GuiSession::step() {
+    gui_step();
+    ++passes_run_;
+    if (screen_fault_reported_) return;
+    const Image* back = draw_context.back_buffer;
+    const Image* screen = screen_surface();
+    if (!back || !screen || draw_context.target_pixels != back->pixels) return;
+    const size_t count = size_t(back->width) * back->height;
+    if (screen_is_window()) {
+        std::vector<uint32_t> window(count);
+        if (!sdl_screen_read_window(window.data())) {
+            ADD_FAILURE() << "the window cannot be read back";
+            screen_fault_reported_ = true;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (window[i] != sdl_screen_colour(back->pixels[i])) {
+                ADD_FAILURE() << "after pass " << passes_run_ << " the window differs from the back buffer at "
+                              << i % back->width << "," << i / back->width;
+                screen_fault_reported_ = true;
+                return;
+            }
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (screen->pixels[i] != back->pixels[i]) {
+            ADD_FAILURE() << "after pass " << passes_run_ << " the screen differs from the back buffer at "
+                          << i % back->width << "," << i / back->width;
+            screen_fault_reported_ = true;
+            return;
+        }
 }
 
 uint8_t GuiSession::pixel(int32_t x, int32_t y) const {

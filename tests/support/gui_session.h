@@ -28,7 +28,8 @@ public:
     GuiSession& operator=(const GuiSession&) = delete;
 
     // Plays script commands (the headless input script's language) until
-    // they run out, one gui_step per pass.
+    // they run out, one gui_step per pass. After every pass the screen (and
+    // a window, when the session shows one) must equal the back buffer.
     void play(const std::string& script);
     // Runs passes without input and without moving the clock.
     void passes(int count);
@@ -43,7 +44,11 @@ public:
     void save(const std::string& path) const;
 
 private:
+    void step();
+
     ScratchDir dir_;
+    int64_t passes_run_ = 0;
+    bool screen_fault_reported_ = false;
     int32_t saved_vidmode_;
     int32_t saved_animateplasma_;
 };
