@@ -109,14 +109,10 @@ GuiObject* quad_view_update(GuiObject* obj) {
     Model* model = view->model;
     if (!model) return obj;
     animation_tick(model);
-    // Playback and spinning ask for their passes: every frame while the
-    // frames are blended or the model spins, else the next frame's time.
-    if (model->spinning || (model->playing && frame_smoothing)) {
-        gui_want_frame();
-    } else if (model->playing) {
-        const int32_t duration = model->frame_duration > 0 ? model->frame_duration : model_frame_duration;
-        gui_want_pass_at(uint32_t(model->frame_start_time + duration));
-    }
+    // Playback and spinning ask for every frame: the blend moves on, and
+    // frames of a group and the pictures of a skin group change at their
+    // own intervals (a pass that finds nothing changed sends nothing).
+    if (model->spinning || model->playing) gui_want_frame();
     if (model->needs_transform) {
         for (Pane* pane : view->panes) pane_follow_object(pane);
         project_panes(view);

@@ -3,12 +3,16 @@
 # installs what is missing, otherwise it prints the apt-get line and stops.
 # With --fuzz (or TARN_FUZZ_DEPS=1) it also brings clang 14 and its runtime
 # libraries, which only the fuzzing tree needs (tools/fuzz.sh); the normal
-# build stays on g++.
+# build stays on g++. With --measure (or TARN_MEASURE_DEPS=1) it also
+# brings the X server and pointer tools that tools/measure_cpu.sh drives.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev libgif-dev
   desktop-file-utils libxml2-utils man-db dpkg-dev file)
 if [ "${1:-}" = --fuzz ] || [ "${TARN_FUZZ_DEPS:-}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)
+fi
+if [ "${1:-}" = --measure ] || [ "${TARN_MEASURE_DEPS:-}" = 1 ]; then
+  packages+=(xvfb xdotool x11-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

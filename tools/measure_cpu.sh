@@ -6,14 +6,15 @@
 #   paused model window a model window whose playback is stopped
 #   tooltip shown       the pointer resting on a menu button, its tooltip up
 #   four panes playing  a maximised model window playing in four panes
-# Needs Xvfb and xdotool (tools/install-deps.sh installs them). Usage:
+# Needs Xvfb, xdotool and xdpyinfo (tools/install-deps.sh --measure installs
+# them). Usage:
 #   tools/measure_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
 seconds="${2:-8}"
 settle=3
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "measure_cpu: $tool is missing" >&2; exit 1; }
 done
 [ -x "$build/tarn" ] && [ -x "$build/tarn-make-demo" ] || { echo "measure_cpu: build tarn and tarn-make-demo in $build first" >&2; exit 1; }
