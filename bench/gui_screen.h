@@ -32,6 +32,47 @@ const ToolbarEntry toolbar_table[] = {
     toolbar_end_entry(),
 };
 
+// The screen in the mode of `mode_setting` (or of the size `screen_size`,
+// "WxH", as the screen setting gives it) with what start-up makes before
+// the desktop: headless input on the manual clock, the colour tables (built
+// in memory, no cache files touched), the font and the back buffer.
+inline void gui_screen_start(int32_t mode_setting, const char* screen_size = nullptr) {
+    screen = screen_size ? mem_strdup(screen_size) : nullptr;
+    input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
+    input_select_headless(nullptr, true);
+    timer_use_manual_clock(true);
+    colormap = static_cast<uint8_t*>(mem_alloc(colormap_bytes));
+    dejagmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
+    blendmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
+    tlrncmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
+    build_colormap(colormap);
+    build_dejagmap(dejagmap);
+    build_blendmap(blendmap);
+    build_tlrncmap(tlrncmap);
+    fonts_init();
+    select_font(0);
+    vidmode = mode_setting;
+    animateplasma = 0;
+    start_video();
+    select_back_buffer();
+    clear_target();
+}
+
+// Undoes gui_screen_start once the desktop is gone.
+inline void gui_screen_stop() {
+    timer_remove();
+    pictures_free();
+    restore_text_mode();
+    mem_free(screen);
+    screen = nullptr;
+    fonts_free();
+    colour_tables_free();
+    focused_object = nullptr;
+    pointer_shape_owner = nullptr;
+    input_backend->stop();
+    input_backend = nullptr;
+}
+
 // A screen in the mode of `mode_setting` (or of the size `screen_size`,
 // "WxH", as the screen setting gives it) as the program has it after
 // start-up: the colour tables (built in memory, no cache files touched),
@@ -42,25 +83,7 @@ struct GuiScreen {
     Toolbar* toolbar = nullptr;
 
     explicit GuiScreen(int32_t mode_setting, const char* screen_size = nullptr) {
-        screen = screen_size ? mem_strdup(screen_size) : nullptr;
-        input_hooks = InputHooks{nullptr, timer_advance_ticks, nullptr, nullptr, nullptr};
-        input_select_headless(nullptr, true);
-        timer_use_manual_clock(true);
-        colormap = static_cast<uint8_t*>(mem_alloc(colormap_bytes));
-        dejagmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        blendmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        tlrncmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        build_colormap(colormap);
-        build_dejagmap(dejagmap);
-        build_blendmap(blendmap);
-        build_tlrncmap(tlrncmap);
-        fonts_init();
-        select_font(0);
-        vidmode = mode_setting;
-        animateplasma = 0;
-        start_video();
-        select_back_buffer();
-        clear_target();
+        gui_screen_start(mode_setting, screen_size);
         pictures_init();
         gui_reset_frame_rate();
 
@@ -82,17 +105,7 @@ struct GuiScreen {
 
     ~GuiScreen() {
         gui_shutdown();
-        timer_remove();
-        pictures_free();
-        restore_text_mode();
-        mem_free(screen);
-        screen = nullptr;
-        fonts_free();
-        colour_tables_free();
-        focused_object = nullptr;
-        pointer_shape_owner = nullptr;
-        input_backend->stop();
-        input_backend = nullptr;
+        gui_screen_stop();
     }
     GuiScreen(const GuiScreen&) = delete;
     GuiScreen& operator=(const GuiScreen&) = delete;

@@ -19,6 +19,7 @@
 uint32_t mem_first_arena = 0;
 uint32_t mem_arena_count = 0;
 void (*mem_fatal_hook)(const char* text) = nullptr;
+void (*mem_request_hook)(uint32_t size) = nullptr;
 
 namespace {
 
@@ -314,6 +315,7 @@ uint32_t host_handle_of(uint32_t arena) {
 
 void* mem_alloc(uint32_t size) {
     if (size == 0) return nullptr;
+    if (mem_request_hook) mem_request_hook(size);
     if (size < mem_min_request) size = mem_min_request;
     // Records hold 32- and 64-bit fields, which C++ requires to be aligned:
     // sizes in steps of 8 keep every data area on an 8-byte boundary (the

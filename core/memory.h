@@ -52,6 +52,10 @@ bool mem_release_all();
 // is ended, so a harness can stop right there with the stack of the fault.
 extern void (*mem_fatal_hook)(const char* text);
 
+// Called, when set, with the size of every request before it is served, so
+// a test can see that no header of outside data asks for more than its file.
+extern void (*mem_request_hook)(uint32_t size);
+
 // Manager state, exposed for the exit check and for tests.
 extern uint32_t mem_first_arena;
 extern uint32_t mem_arena_count;

@@ -183,9 +183,35 @@ std::vector<std::string> child_paths(const TreeNode* node) {
     return tree_entries(static_cast<const char*>(node->data), false);
 }
 
+// The folder a path names, by device and inode; false when it is none.
+bool folder_identity(const char* path, dev_t* device, ino_t* inode) {
+    char host[PATH_MAX];
+    struct stat st;
+    if (!path || !dosfs_host_path(path, host, sizeof host) || stat(host, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
+}
+
+// True when the node's folder is its own ancestor's (a link to a folder
+// above it): opening it would go round the same folders for ever.
+bool is_own_ancestor(const TreeNode* child) {
+    dev_t device, other_device;
+    ino_t inode, other_inode;
+    if (!folder_identity(static_cast<const char*>(child->data), &device, &inode)) return false;
+    for (const TreeNode* a = child->parent; a; a = a->parent) {
+        const char* path = static_cast<const char*>(a->data);
+        if (folder_identity(path, &other_device, &other_inode) &&
+            other_device == device && other_inode == inode)
+            return true;
+    }
+    return false;
+}
+
 void decide_box(TreeNode* child) {
     const char* path = static_cast<const char*>(child->data);
-    if (!is_drive_path(path)) child->expandable = has_tree_entries(path) ? 1 : 0;
+    if (is_drive_path(path)) return;
+    child->expandable = has_tree_entries(path) && !is_own_ancestor(child) ? 1 : 0;
 }
 
 // The rows a node takes, after its children changed.
@@ -463,6 +489,19 @@ void refresh_browsers_of_archive(const char* archive) {
     refresh_browsers_showing(archive);
 }
 
+// Archive work that runs long shows how far it has come in a notice, made
+// when the writer first reports (after half a second) and gone with the work.
+struct ArchiveProgress {
+    std::string text;
+    Window* notice = nullptr;
+};
+
+void report_archive_progress(void* context, uint64_t done, uint64_t total) {
+    ArchiveProgress* progress = static_cast<ArchiveProgress*>(context);
+    if (!progress->notice) progress->notice = notice_progress_open(progress->text.c_str());
+    notice_progress_set(progress->notice, done, total);
+}
+
 // A change waiting for its answer is told as a text: "A" with the archive,
 // a line break and the file to add, or "C" with the archive to compact.
 void apply_pak_change(const char* change) {
@@ -472,6 +511,8 @@ void apply_pak_change(const char* change) {
     const std::string archive = line_break ? std::string(rest, size_t(line_break - rest)) : std::string(rest);
     char failure[vf_path_max * 2 + 128];
     bool ok;
+    ArchiveProgress shown;
+    const PakProgress progress{report_archive_progress, &shown, browser_archive_clock};
     if (kind == 'A' && line_break) {
         const char* source = line_break + 1;
         uint8_t* data = nullptr;
@@ -482,11 +523,14 @@ void apply_pak_change(const char* change) {
         }
         const std::string name = entry_name_for(archive.c_str(), source);
         const PakAddition addition{name.c_str(), data, size};
-        ok = pak_add(archive.c_str(), &addition, 1, failure, sizeof failure);
+        shown.text = "Adding " + name + " to " + path_file_part(archive.c_str()) + "...";
+        ok = pak_add(archive.c_str(), &addition, 1, failure, sizeof failure, &progress);
         mem_free(data);
     } else {
-        ok = pak_compact(archive.c_str(), failure, sizeof failure);
+        shown.text = std::string("Compacting ") + path_file_part(archive.c_str()) + "...";
+        ok = pak_compact(archive.c_str(), failure, sizeof failure, &progress);
     }
+    notice_progress_close(shown.notice);
     if (!ok) {
         notice_show(failure);
         return;
@@ -643,6 +687,8 @@ bool same_start(const char* node_path, const char* target, size_t n) {
 }
 
 } // namespace
+
+uint32_t (*browser_archive_clock)() = nullptr;
 
 BrowserWindow* browser_of(GuiObject* obj) {
     for (GuiObject* o = obj; o; o = o->parent)
@@ -810,7 +856,7 @@ void browser_refresh(BrowserWindow* browser) {
         recount_rows(node);
     } else if (!is_drive_path(directory)) {
         // Never opened: only whether it shows a box can have changed.
-        node->expandable = has_tree_entries(directory) ? 1 : 0;
+        decide_box(node);
     }
     tree_layout(tree);
     refresh_if_shown(&tree->base);

@@ -99,3 +99,7 @@ void browser_ask_trash(const char* path);
 // (never over a file that is there) in the folder selected in the tree (or
 // beside the selected archive), then selected.
 void browser_new_pak(BrowserWindow* browser);
+// The clock, in milliseconds, that archive work ("Compact PAK file", files
+// dropped onto an archive) times itself by: after half a second it shows
+// its progress in a notice. Null: the host's steady clock.
+extern uint32_t (*browser_archive_clock)();

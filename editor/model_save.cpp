@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/file_access.h"
+#include "files/pak.h"
 #include "files/settings.h"
 #include "model/mdl_writer.h"
 #include "model/model.h"
@@ -58,8 +59,9 @@ std::string folder_of(const std::string& path) {
 
 } // namespace
 
-bool model_save_path(const Model* model, char* out, size_t capacity, bool* relocated) {
+bool model_save_path(const Model* model, char* out, size_t capacity, bool* relocated, const char** refused) {
     *relocated = false;
+    if (refused) *refused = nullptr;
     if (!model || !model->file_name || !*model->file_name) return false;
     const std::string name = model->file_name;
     const std::string game = quakedir ? quakedir : "";
@@ -79,8 +81,15 @@ bool model_save_path(const Model* model, char* out, size_t capacity, bool* reloc
         }
         if (found_anywhere(candidate)) {
             // Read from an archive: a plain file at the same place in the
-            // game directory, never the archive itself.
-            chosen = game + inside_archive(candidate);
+            // game directory, never the archive itself. The entry's name
+            // comes from the archive and is joined only when it stays there.
+            const std::string entry = inside_archive(candidate);
+            const char* reason = nullptr;
+            if (!pak_entry_name_is_plain(entry.c_str(), &reason)) {
+                if (refused) *refused = reason;
+                return false;
+            }
+            chosen = game + entry;
             *relocated = true;
             break;
         }
@@ -90,11 +99,20 @@ bool model_save_path(const Model* model, char* out, size_t capacity, bool* reloc
     return true;
 }
 
-bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity) {
+bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity,
+                bool* name_refused) {
     char path[512];
     bool relocated = false;
+    const char* refused = nullptr;
     const char* shown = model && model->file_name ? model->file_name : "(no name)";
-    if (!model_save_path(model, path, sizeof path, &relocated)) {
+    if (name_refused) *name_refused = false;
+    if (!model_save_path(model, path, sizeof path, &relocated, &refused)) {
+        if (refused) {
+            if (name_refused) *name_refused = true;
+            std::snprintf(failure, failure_capacity,
+                          "Cannot save %s in the game folder: %s, so it would land outside the folder", shown, refused);
+            return false;
+        }
         std::snprintf(failure, failure_capacity, "Cannot save %s: %s", shown, std::strerror(ENAMETOOLONG));
         return false;
     }

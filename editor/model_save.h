@@ -8,10 +8,16 @@ struct Model;
 
 // The path to save the model under, in `out`. `relocated` tells whether it
 // differs from the file the model was read from (it came from an archive).
-// False when no path fits.
-bool model_save_path(const Model* model, char* out, size_t capacity, bool* relocated);
+// False when no path fits, or when the model's name in its archive is no
+// plain relative path (pak_entry_name_is_plain): then `refused` (may be
+// null) gets the reason and nothing is joined.
+bool model_save_path(const Model* model, char* out, size_t capacity, bool* relocated,
+                     const char** refused = nullptr);
 
 // Saves the model where model_save_path says, making missing folders first.
 // On failure `failure` gets a text for a notice ("Cannot save NAME: reason").
-// `saved_as` (may be null) gets the path written.
-bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity);
+// `saved_as` (may be null) gets the path written. `name_refused` (may be
+// null) tells a failure because the name in the archive would land outside
+// the game folder: the model can only be saved under another name.
+bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity,
+                bool* name_refused = nullptr);

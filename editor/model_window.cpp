@@ -623,6 +623,26 @@ GuiObject* model_window_open(Model* model, const char*) {
     return base;
 }
 
+void (*model_window_ask_save_name)(ModelWindow* window) = nullptr;
+
+namespace {
+
+void save_under_another_name(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && model_window_ask_save_name && still_open(w)) model_window_ask_save_name(w);
+}
+
+} // namespace
+
+void model_window_refuse_save_here(ModelWindow* w, const char* failure) {
+    if (!model_window_ask_save_name) {
+        notice_show(failure);
+        return;
+    }
+    const char* const labels[] = {"Save as...", "Cancel"};
+    notice_choose(failure, labels, 2, save_under_another_name, w);
+}
+
 bool model_window_save(ModelWindow* w) {
     // Whether the model came from an archive is decided before the save:
     // afterwards the plain file exists.
@@ -630,8 +650,10 @@ bool model_window_save(ModelWindow* w) {
     bool relocated = false;
     model_save_path(w->model, path, sizeof path, &relocated);
     char failure[600], saved_as[512];
-    if (!model_save(w->model, failure, sizeof failure, saved_as, sizeof saved_as)) {
-        notice_show(failure);
+    bool name_refused = false;
+    if (!model_save(w->model, failure, sizeof failure, saved_as, sizeof saved_as, &name_refused)) {
+        if (name_refused) model_window_refuse_save_here(w, failure);
+        else notice_show(failure);
         return false;
     }
     w->model->changed = 0;

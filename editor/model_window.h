@@ -55,6 +55,13 @@ GuiObject* model_window_open(Model* model, const char* path);
 // Saves the model (a model from an archive goes to a plain file under the
 // game directory); a failure shows a notice. True when saved.
 bool model_window_save(ModelWindow* window);
+// Asks for another name to save the window's model under; null while the
+// window has no way to ask. Set by the dialog that asks.
+extern void (*model_window_ask_save_name)(ModelWindow* window);
+// A model that cannot be saved where it came from (its name in an archive
+// would land outside the game folder): the notice says why, and offers
+// "Save as..." when model_window_ask_save_name is set.
+void model_window_refuse_save_here(ModelWindow* window, const char* failure);
 // Takes back the window's newest edit, or brings back the one taken back
 // last, with every view following; false when there is none.
 bool model_window_undo(ModelWindow* window);

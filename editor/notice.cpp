@@ -5,6 +5,8 @@
 #include "core/memory.h"
 #include "devices/video.h"
 #include "graphics/font.h"
+#include "graphics/colour_tables.h"
+#include "graphics/draw.h"
 #include "gui/button.h"
 #include "gui/gui_object.h"
 #include "gui/label.h"
@@ -206,6 +208,70 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
     choice->context = context;
     base->on_destroy = choice_destroy;
     return &choice->window;
+}
+
+namespace {
+
+// A progress notice keeps its bar and how much of it is filled.
+struct NoticeProgress {
+    Window window;
+    GuiObject* bar;
+    int32_t filled; // pixels of the bar's client width
+};
+
+constexpr uint32_t progress_fill_colour = pack_rgb(8, 12, 9); // as an active title bar
+constexpr uint32_t progress_empty_colour = pack_rgb(63, 63, 63);
+
+void progress_bar_paint(GuiObject* bar) {
+    const NoticeProgress* progress = reinterpret_cast<const NoticeProgress*>(bar->parent);
+    const Rect& c = bar->client;
+    const int32_t split = c.x1 + progress->filled;
+    if (split > c.x1) fill_rect(c.x1, c.y1, split - 1, c.y2, nearest_colour_rgb(progress_fill_colour));
+    if (split <= c.x2) fill_rect(split, c.y1, c.x2, c.y2, nearest_colour_rgb(progress_empty_colour));
+}
+
+} // namespace
+
+Window* notice_progress_open(const char* text) {
+    NoticeProgress* progress = static_cast<NoticeProgress*>(mem_alloc(sizeof(NoticeProgress)));
+    Window* window = &progress->window;
+    build_notice(window, text, nullptr, 0, nullptr);
+    GuiObject* base = &window->base;
+    // Work in progress cannot be stopped: the notice has no close button.
+    if (window->close_button) window->close_button->label.base.hidden = 1;
+    const int32_t cw = base->client.x2 - base->client.x1 + 1;
+    // In the row a notice's buttons take.
+    const int32_t bar_y = base->client.y2 - base->client.y1 - margin - button_height + 1;
+    GuiObject* bar = object_new(margin, bar_y, cw - 1 - margin, bar_y + button_height - 1);
+    bar->border = 1;
+    bar->client = {bar->outer.x1 + 2, bar->outer.y1 + 2, bar->outer.x2 - 2, bar->outer.y2 - 2};
+    bar->paint = progress_bar_paint;
+    add_child_top(bar, base);
+    progress->bar = bar;
+    progress->filled = 0;
+    // Only the parts that changed are drawn again: the whole window would
+    // take what lies under it afresh, from the screen it already covers.
+    refresh_object(window->title_bar);
+    refresh_object(bar);
+    present();
+    return window;
+}
+
+void notice_progress_set(Window* notice, uint64_t done, uint64_t total) {
+    if (!notice) return;
+    NoticeProgress* progress = reinterpret_cast<NoticeProgress*>(notice);
+    const Rect& c = progress->bar->client;
+    const int64_t width = c.x2 - c.x1 + 1;
+    const int32_t filled = total == 0 ? int32_t(width) : int32_t(width * int64_t(done < total ? done : total) / int64_t(total));
+    if (filled != progress->filled) {
+        progress->filled = filled;
+        refresh_object(progress->bar);
+    }
+    present();
+}
+
+void notice_progress_close(Window* notice) {
+    if (notice) object_destroy(&notice->base);
 }
 
 Window* notice_show_failure(const char* name, const char* reason) {

@@ -22,6 +22,16 @@ using NoticeAnswer = void (*)(const char* data);
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data);
 
+// A notice for work that runs a while: the text above a bar that fills as
+// the work goes, with no button (the work cannot be stopped). Linked to the
+// desktop, drawn and presented at once, as every change to it is: the work
+// runs on while no input is read.
+Window* notice_progress_open(const char* text);
+// The bar filled to done / total (full when total is 0), then presented.
+void notice_progress_set(Window* notice, uint64_t done, uint64_t total);
+// Takes the notice away now.
+void notice_progress_close(Window* notice);
+
 // Told which button of a choice was pressed (0 for the first), or -1 when
 // the notice was closed another way; told once.
 using NoticeChoice = void (*)(int32_t choice, void* context);

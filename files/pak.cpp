@@ -145,6 +145,28 @@ bool pak_find_entry(const PakArchive* archive, const char* name, uint32_t* index
     return false;
 }
 
+bool pak_entry_name_is_plain(const char* name, const char** reason) {
+    const char* why = nullptr;
+    if (!name || !*name) why = "the name is empty";
+    else if (name[0] == '/' || name[0] == '\\') why = "the name starts at the root";
+    else if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') why = "the name starts with a drive";
+    for (const char* part = name; !why;) {
+        const char* end = part;
+        while (*end && *end != '/' && *end != '\\') {
+            if (uint8_t(*end) < 0x20 || uint8_t(*end) == 0x7F) why = "the name holds a control character";
+            ++end;
+        }
+        if (why) break;
+        const size_t length = size_t(end - part);
+        if (length == 0 || (length == 1 && part[0] == '.') || (length == 2 && part[0] == '.' && part[1] == '.'))
+            why = "the name has an empty, \".\" or \"..\" part";
+        if (!*end) break;
+        part = end + 1;
+    }
+    if (reason) *reason = why;
+    return !why;
+}
+
 void open_quake_paks() {
     pak0_archive = pak_open("pak0.pak");
     pak1_archive = pak_open("pak1.pak");

@@ -45,6 +45,13 @@ void pak_close(PakArchive* archive);
 // The first entry in directory order whose name matches, ignoring letter
 // case and taking "\" for "/".
 bool pak_find_entry(const PakArchive* archive, const char* name, uint32_t* index);
+// True when an entry name may be joined to a folder: split at "/" and "\",
+// it is a relative path of plain parts. Otherwise false with `reason` set:
+// the name is empty, starts with a separator, has a drive prefix ("X:"), has
+// an empty, "." or ".." part, or holds a byte below 20h or equal to 7Fh.
+// Archives with such names still read and list; TARN never writes one, nor
+// makes a file from one.
+bool pak_entry_name_is_plain(const char* name, const char** reason);
 // Opens "pak0.pak" and "pak1.pak" into pak0_archive and pak1_archive.
 void open_quake_paks();
 // Closes the standard archives (they are null afterwards).

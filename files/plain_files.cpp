@@ -3,7 +3,10 @@
 #include "files/plain_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +134,38 @@ void keep_permissions(const char* target, const char* temp) {
         chmod(host_temp, st.st_mode & 07777);
 }
 
+// A fresh name for the temporary file: the target's name, a dot, six
+// letters or digits and safe_write_suffix.
+void name_temporary(SafeWrite* writer, size_t length) {
+    static uint64_t counter = 0;
+    using namespace std::chrono;
+    uint64_t mix = uint64_t(steady_clock::now().time_since_epoch().count()) ^ (uint64_t(getpid()) << 40) ^
+                   (++counter * 0x9E3779B97F4A7C15ull);
+    mix ^= mix >> 31;
+    mix *= 0xBF58476D1CE4E5B9ull;
+    mix ^= mix >> 29;
+    char* out = writer->temp_path;
+    std::memcpy(out, writer->target_path, length);
+    out[length] = '.';
+    for (uint32_t i = 0; i < safe_write_unique_letters; ++i, mix /= 36)
+        out[length + 1 + i] = "0123456789abcdefghijklmnopqrstuvwxyz"[mix % 36];
+    std::memcpy(out + length + 1 + safe_write_unique_letters, safe_write_suffix, std::strlen(safe_write_suffix) + 1);
+}
+
+// Makes the temporary file beside the target under a name nothing holds:
+// made new, never opened through a link, so that whatever stands in the
+// folder (a leftover of a killed save, another user's link) is neither
+// written through nor removed. Another name is tried when one is taken.
+bool create_temporary(SafeWrite* writer, size_t length) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name_temporary(writer, length);
+        errno = 0;
+        if (dosfs_create_new(writer->temp_path, &writer->handle)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool safe_write_begin(SafeWrite* writer, const char* path) {
@@ -138,7 +173,6 @@ bool safe_write_begin(SafeWrite* writer, const char* path) {
     writer->failed = true;
     if (!path) return false;
     size_t length = strnlen(path, vf_path_max + 1);
-    const size_t suffix = std::strlen(safe_write_suffix);
     if (length == 0 || length > size_t(vf_path_max) || is_separator(path[length - 1])) return false;
     // A target that is a symbolic link is saved where the link points, so
     // the rename replaces the linked file rather than the link itself.
@@ -148,17 +182,15 @@ bool safe_write_begin(SafeWrite* writer, const char* path) {
         length = std::strlen(path);
     }
     std::memcpy(writer->target_path, path, length + 1);
-    std::memcpy(writer->temp_path, path, length);
-    std::memcpy(writer->temp_path + length, safe_write_suffix, suffix + 1);
     // What DOS would refuse to create is refused before anything is written.
     uint8_t attributes;
     if (dosfs_get_attributes(path, &attributes) && (attributes & (attr_read_only | attr_directory))) return false;
     writer->direct = is_device(path);
-    // A save that was killed may have left its temporary file: it is taken
-    // over afresh, whatever it is, so that a link standing there is not
-    // written through and a read-only leftover does not stop the save.
-    if (!writer->direct) dosfs_delete(writer->temp_path);
-    if (!dos_create(writer->direct ? writer->target_path : writer->temp_path, &writer->handle)) return false;
+    if (writer->direct) {
+        if (!dos_create(writer->target_path, &writer->handle)) return false;
+    } else if (!create_temporary(writer, length)) {
+        return false;
+    }
     writer->active = true;
     writer->failed = false;
     return true;

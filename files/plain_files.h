@@ -43,6 +43,9 @@ struct SafeWrite {
     char target_path[vf_path_max + 1];
     char temp_path[vf_path_max + 16];
 };
+// The temporary file is named after the target: "NAME.", this many letters
+// and digits drawn afresh for every write, then safe_write_suffix.
+constexpr uint32_t safe_write_unique_letters = 6;
 bool safe_write_begin(SafeWrite* writer, const char* path);
 bool safe_write(SafeWrite* writer, const void* data, uint32_t count);
 // Renames the temporary file over the target; false (and the target left
@@ -51,7 +54,7 @@ bool safe_write_commit(SafeWrite* writer);
 // Removes the temporary file; the target stays as it was. Harmless after a
 // failed or finished write.
 void safe_write_abort(SafeWrite* writer);
-// Appended to the target's name to name the temporary file.
+// Ends the name of every temporary file (see safe_write_unique_letters).
 constexpr const char* safe_write_suffix = ".tarn~";
 
 // Directory search and path helpers.

@@ -4,6 +4,7 @@
 // exit the same rewrite gives windowsize= the window's size and nothing else.
 #include "files/settings.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/memory.h"
@@ -111,6 +112,17 @@ char* copy_of(const uint8_t* text, uint32_t length) {
     return copy;
 }
 
+// The leading decimal digits of a value (trailing garbage keeps them, no
+// sign), held at the ends of the setting's 32 bits instead of wrapping.
+int32_t clamped_number(const char* text) {
+    int64_t value = 0;
+    for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
+        if (value <= INT32_MAX) value = value * 10 + (*c - '0');
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
 void apply(SettingRow* row, const uint8_t* value, uint32_t length) {
     char* copy = copy_of(value, length);
     if (row->kind == SettingKind::text) {
@@ -118,10 +130,8 @@ void apply(SettingRow* row, const uint8_t* value, uint32_t length) {
         *row->text = copy;
         return;
     }
-    uint32_t number;
-    parse_unsigned_decimal(copy, &number); // trailing garbage keeps the leading digits
+    *row->number = clamped_number(copy);
     mem_free(copy);
-    *row->number = int32_t(number);
 }
 
 bool is_set(const SettingRow& row) {
@@ -168,16 +178,28 @@ bool copy_old_text(SafeWrite* writer, const uint8_t* text, uint32_t size, Settin
     return ok;
 }
 
+// The line end the file itself uses, told by its first one: CR LF, LF or a
+// lone CR; CR LF for a file without any.
+const char* line_end_of(const uint8_t* text, uint32_t size) {
+    for (uint32_t i = 0; i < size; ++i) {
+        if (text[i] == '\n') return "\n";
+        if (text[i] == '\r') return i + 1 < size && text[i + 1] == '\n' ? "\r\n" : "\r";
+    }
+    return "\r\n";
+}
+
 bool append_missing(SafeWrite* writer, const uint8_t* text, uint32_t size) {
     bool ok = true;
     bool on_new_line = size == 0 || is_line_end(text[size - 1]);
+    const char* line_end = line_end_of(text, size);
+    const uint32_t line_end_size = uint32_t(std::strlen(line_end));
     for (const SettingRow& row : settings_table) {
         if (!ok) break;
         if (!row.pending || !is_set(row)) continue;
-        if (!on_new_line) ok = safe_write(writer, "\r\n", 2);
+        if (!on_new_line) ok = safe_write(writer, line_end, line_end_size);
         on_new_line = true;
         ok = ok && safe_write(writer, row.key, uint32_t(std::strlen(row.key))) && safe_write(writer, "=", 1) &&
-             write_value(writer, row) && safe_write(writer, "\r\n", 2);
+             write_value(writer, row) && safe_write(writer, line_end, line_end_size);
     }
     return ok;
 }

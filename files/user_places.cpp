@@ -39,7 +39,7 @@ bool set_folder(char* out, const std::string& base) {
     std::string folder = base;
     if (folder.back() != '/') folder += '/';
     folder += "tarn/";
-    constexpr size_t longest_name = 16; // "TARN.INI.tarn~", "colormap.lmp"
+    constexpr size_t longest_name = 21; // "TARN.INI.abcdef.tarn~", "colormap.lmp"
     if (folder.size() + longest_name > size_t(vf_path_max)) return false;
     std::memcpy(out, folder.c_str(), folder.size() + 1);
     return true;

@@ -268,7 +268,8 @@ void draw_object(GuiObject* obj) {
 }
 
 void restore_save_under(GuiObject* obj) {
-    if (obj->hidden || !obj->save_under || !obj->save_image) return;
+    // Outside the clip it would put back nothing: not even the clip is set.
+    if (obj->hidden || !obj->save_under || !obj->save_image || outside_clip(obj->outer)) return;
     clip_push_outer(obj);
     blit_image(obj->save_image, obj->outer.x1, obj->outer.y1);
     clip_pop();
@@ -294,8 +295,13 @@ void hide_above(GuiObject* obj) {
     GuiObject* chain[clip_stack_size];
     const int32_t depth = ancestor_chain(obj, chain);
     for (int32_t i = depth - 1; i >= 0; --i) {
+        // Only the siblings above are walked (not the whole list from its
+        // start), so a repaint costs what lies above it, however many
+        // windows lie below.
         GuiObject* o = chain[i];
-        for (GuiObject* s = last_child(o->parent); s && s != o; s = s->prev_sibling) restore_save_under(s);
+        GuiObject* top = o;
+        while (top->next_sibling) top = top->next_sibling;
+        for (GuiObject* s = top; s != o; s = s->prev_sibling) restore_save_under(s);
     }
     clip_pop();
 }
@@ -366,14 +372,44 @@ void move_by(GuiObject* obj, int32_t dx, int32_t dy) {
 
 // --- Destruction ------------------------------------------------------------------
 
+namespace {
+
+// The objects whose destruction is under way, outermost first. Their
+// descendants need not be erased one by one: the outermost one's erase puts
+// back what lay under all of it. Erasing each (every button of every window
+// when the desktop goes, each redrawing the windows above it) made closing
+// many windows grow with the square of their number.
+constexpr int32_t destroy_nesting_max = 64;
+GuiObject* destroying[destroy_nesting_max];
+int32_t destroying_count = 0;
+
+bool inside_a_destroyed_object(const GuiObject* obj) {
+    for (const GuiObject* a = obj->parent; a; a = a->parent)
+        for (int32_t i = 0; i < destroying_count; ++i)
+            if (destroying[i] == a) return true;
+    return false;
+}
+
+} // namespace
+
+bool object_being_destroyed(const GuiObject* obj) {
+    for (int32_t i = 0; i < destroying_count; ++i)
+        if (destroying[i] == obj) return true;
+    return destroying_count > 0 && inside_a_destroyed_object(obj);
+}
+
 void object_destroy(GuiObject* obj) {
     if (obj == focused_object) focused_object = nullptr;
     if (obj->tooltip_shown) tooltip_remove(obj);
     // Always the lowest child that is left: destroying one may also destroy
     // a later sibling (a tooltip on the desktop belongs to a descendant).
+    const bool covered = destroying_count > 0 && inside_a_destroyed_object(obj);
+    const bool tracked = !covered && destroying_count < destroy_nesting_max;
+    if (tracked) destroying[destroying_count++] = obj;
     while (obj->first_child) object_destroy(obj->first_child);
     if (obj->on_destroy) obj->on_destroy(obj);
-    erase_object(obj);
+    if (tracked) --destroying_count;
+    if (!covered) erase_object(obj);
     // Freed whatever the flags say now: an owner may have cleared one.
     mem_free(obj->save_image);
     mem_free(obj->plasma_image);

@@ -162,6 +162,9 @@ void unlink_object(GuiObject* obj);
 void bring_to_front(GuiObject* obj);
 // Destroys the object and its subtree now.
 void object_destroy(GuiObject* obj);
+// True while the object, or an object it lies in, is being destroyed: its
+// pixels go with the outermost one, so it need not be drawn again.
+bool object_being_destroyed(const GuiObject* obj);
 
 // --- Geometry and drawing -----------------------------------------------
 

@@ -140,21 +140,14 @@ void taskbar_remove(Taskbar* bar, Window* window) {
     GuiObject* removed_obj = button_object(removed);
     removed->window = nullptr;
     removed_obj->destroy_pending = 1;
+    // The later buttons move left and the bar is drawn once: moving and
+    // drawing each in turn made closing many windows grow with the square
+    // of their number. While the bar itself goes (the program's end) it is
+    // not drawn at all.
     const int32_t shift = removed_obj->outer.x2 - removed_obj->outer.x1 + 1;
-    const bool on_screen = linked_to_desktop(&bar->base);
-    for (TaskbarEntry* later = entry->next; later; later = later->next) {
-        GuiObject* obj = button_object(later->button);
-        const Rect r = obj->outer;
-        if (!on_screen) {
-            shift_left(obj, shift);
-            continue;
-        }
-        clip_push_ancestors(obj);
-        set_rect(obj, r.x1 - shift, r.y1, r.x2 - shift, r.y2);
-        clip_pop();
-    }
+    for (TaskbarEntry* later = entry->next; later; later = later->next) shift_left(button_object(later->button), shift);
     mem_free(entry);
-    clipped_refresh(&bar->base);
+    if (!object_being_destroyed(&bar->base)) clipped_refresh(&bar->base);
 }
 
 void taskbar_update_caption(Taskbar* bar, Window* window) {

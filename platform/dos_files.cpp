@@ -366,6 +366,16 @@ bool dosfs_create(const char* path, uint16_t* handle) {
     return take_handle(fd, handle);
 }
 
+bool dosfs_create_new(const char* path, uint16_t* handle) {
+    std::string host;
+    if (!resolve(path, &host)) return false;
+    const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (take_handle(fd, handle)) return true;
+    unlink(host.c_str());
+    return false;
+}
+
 bool dosfs_read(uint16_t handle, void* destination, uint32_t count, uint32_t* done) {
     *done = 0;
     const int fd = fd_of(handle);

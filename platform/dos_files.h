@@ -41,6 +41,9 @@ bool dosfs_drive_path(const char* path, char* drive_path, size_t capacity);
 bool dosfs_open_read(const char* path, uint16_t* handle);
 // 3Ch: create or truncate, attributes 0.
 bool dosfs_create(const char* path, uint16_t* handle);
+// 5Bh: creates a new file; fails (errno EEXIST) when anything stands at
+// the path, a link included, which is never followed.
+bool dosfs_create_new(const char* path, uint16_t* handle);
 // 3Fh: at most dosfs_transfer_limit bytes; *done may be less at the end.
 bool dosfs_read(uint16_t handle, void* destination, uint32_t count, uint32_t* done);
 // 40h: at most dosfs_transfer_limit bytes; *done < count on a full disk.

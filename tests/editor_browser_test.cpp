@@ -187,6 +187,31 @@ TEST_F(BrowserTest, TheListShowsTheSelectedFoldersFilesAndOpenFollowsTheirType) 
     EXPECT_FALSE(enabled(browser, browser_button_delete));
 }
 
+// A link to one of the folder's own ancestors shows as a leaf: opening it
+// would go round the same folders for ever. Other linked folders open.
+TEST_F(BrowserTest, ALinkToAnAncestorIsALeaf) {
+    std::filesystem::create_directories(game + "/progs/skins/more");
+    std::filesystem::create_directory_symlink("..", game + "/progs/up");
+    std::filesystem::create_directory_symlink(".", game + "/progs/self");
+    std::filesystem::create_directory_symlink("../..", game + "/progs/top");
+    std::filesystem::create_directory_symlink("skins", game + "/progs/also");
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    TreeNode* progs = node_with_path(browser->tree->root, dos_path(game + "/progs"));
+    ASSERT_NE(progs, nullptr);
+    for (const char* leaf : {"up", "self", "top"}) {
+        TreeNode* node = node_with_path(progs, dos_path(game + "/progs") + "\\" + leaf);
+        ASSERT_NE(node, nullptr) << leaf;
+        EXPECT_FALSE(node->expandable) << leaf;
+    }
+    for (const char* folder : {"skins", "also"}) {
+        TreeNode* node = node_with_path(progs, dos_path(game + "/progs") + "\\" + folder);
+        ASSERT_NE(node, nullptr) << folder;
+        EXPECT_TRUE(node->expandable) << folder;
+    }
+}
+
 TEST_F(BrowserTest, APakArchiveIsALeafWhoseEntriesOpenFromTheList) {
     GuiSession session(0, true);
     BrowserWindow* browser = open_browser(session);

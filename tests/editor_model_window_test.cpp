@@ -25,12 +25,15 @@
 #include "gui/drag_drop.h"
 #include "gui/label.h"
 #include "gui/splitter.h"
+#include "gui/gui_step.h"
+#include "gui/taskbar.h"
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
 #include "gui/window.h"
 #include "model/mdl_loader.h"
 #include "model/model.h"
 #include "model/model_operations.h"
+#include "support/browser_screen.h"
 #include "support/gui_session.h"
 #include "support/mdl_builder.h"
 #include "support/pak_builder.h"
@@ -400,6 +403,118 @@ TEST_F(ModelWindowTest, AModelFromAnArchiveIsSavedBesideIt) {
     files_shutdown();
     mem_free(quakedir);
     quakedir = saved_quakedir;
+}
+
+// An entry name that climbs out of the game folder (or starts at the root)
+// is never joined to it: Save says why in a notice, writes nothing, and
+// offers another name when the window has a way to ask for one.
+TEST_F(ModelWindowTest, AModelWhoseArchiveNameLeavesTheGameFolderIsNotSavedThere) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("game/id1"));
+    const std::string absolute = dir.file("abs/evil.mdl");
+    write_file(dir.file("game/id1/pak0.pak"), pak_bytes({{"../../escape/evil.mdl", small_model().bytes()},
+                                                         {absolute, small_model().bytes()},
+                                                         {"progs/./dot.mdl", small_model().bytes()}}));
+    const std::string before = read_file(dir.file("game/id1/pak0.pak"));
+    char* saved_quakedir = quakedir;
+    quakedir = mem_strdup((dir.file("game/id1") + "/").c_str());
+    vhandle_table_create();
+    open_quake_paks();
+    static ModelWindow* asked = nullptr;
+    for (const std::string& name : {std::string("../../escape/evil.mdl"), absolute, std::string("progs/./dot.mdl")}) {
+        SCOPED_TRACE(name);
+        GuiSession session(0, true);
+        ModelWindow* w = open_window(name);
+        ASSERT_NE(w, nullptr);
+        char path[512];
+        bool relocated = false;
+        const char* refused = nullptr;
+        EXPECT_FALSE(model_save_path(w->model, path, sizeof path, &relocated, &refused));
+        EXPECT_NE(refused, nullptr);
+        w->model->changed = 1;
+        EXPECT_FALSE(model_window_save(w));
+        EXPECT_EQ(w->model->changed, 1) << "still unsaved";
+        const std::vector<std::string> texts = notice_texts();
+        ASSERT_FALSE(texts.empty());
+        std::string all;
+        for (const std::string& t : texts) all += t + " ";
+        EXPECT_NE(all.find("Cannot save"), std::string::npos) << all;
+        EXPECT_NE(all.find("outside the folder"), std::string::npos) << all;
+        EXPECT_EQ(notice_button("Save as..."), nullptr) << "no way to ask for a name yet";
+
+        // With a way to ask, the notice offers it and the answer opens it.
+        model_window_ask_save_name = [](ModelWindow* window) { asked = window; };
+        asked = nullptr;
+        EXPECT_FALSE(model_window_save(w));
+        Button* save_as = notice_button("Save as...");
+        ASSERT_NE(save_as, nullptr);
+        session.play(centre_click(&save_as->label.base));
+        EXPECT_EQ(asked, w);
+        model_window_ask_save_name = nullptr;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("escape")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/escape")));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("game/id1/progs")));
+    EXPECT_EQ(read_file(dir.file("game/id1/pak0.pak")), before);
+    files_shutdown();
+    mem_free(quakedir);
+    quakedir = saved_quakedir;
+}
+
+// Closing windows draws what is left once: the program's end draws no
+// window again while the desktop goes, and closing the lowest window draws
+// each later taskbar button once at its new place (not once per move).
+namespace {
+int32_t paints = 0;
+GuiPaintRoutine window_paint = nullptr, button_paint = nullptr;
+void counted_window_paint(GuiObject* obj) {
+    ++paints;
+    window_paint(obj);
+}
+void counted_button_paint(GuiObject* obj) {
+    ++paints;
+    button_paint(obj);
+}
+} // namespace
+
+TEST_F(ModelWindowTest, ClosingManyWindowsDrawsWhatIsLeftOnce) {
+    constexpr int count = 12;
+    GuiSession session(0, true);
+    std::vector<ModelWindow*> windows;
+    for (int i = 0; i < count; ++i) {
+        const std::string bytes = small_model().bytes();
+        const char* failure = nullptr;
+        Model* model = load_mdl_from_memory("progs/m.mdl", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            uint32_t(bytes.size()), &failure);
+        ASSERT_NE(model, nullptr) << failure;
+        windows.push_back(reinterpret_cast<ModelWindow*>(model_window_open(model, "progs/m.mdl")));
+    }
+    ASSERT_NE(taskbar, nullptr);
+    window_paint = windows[0]->window.base.paint;
+    for (ModelWindow* w : windows) w->window.base.paint = counted_window_paint;
+    button_paint = taskbar->entries->button->button.label.base.paint;
+    for (TaskbarEntry* e = taskbar->entries; e; e = e->next) e->button->button.label.base.paint = counted_button_paint;
+
+    // The lowest window closes: the later buttons move left, each drawn
+    // once where the strip shows it.
+    for (ModelWindow* w : windows) w->window.base.paint = window_paint;
+    paints = 0;
+    object_destroy(&windows[0]->window.base);
+    windows.erase(windows.begin());
+    int32_t shown = 0;
+    for (TaskbarEntry* e = taskbar->entries; e; e = e->next)
+        if (e->button->button.label.base.outer.x1 <= taskbar->base.client.x2) ++shown;
+    EXPECT_GT(shown, 2);
+    // One more: the button of the window that becomes the active one takes
+    // the active colour.
+    EXPECT_LE(paints, shown + 1) << "each later taskbar button once";
+
+    // At the end nothing is drawn while everything goes.
+    for (ModelWindow* w : windows) w->window.base.paint = counted_window_paint;
+    paints = 0;
+    gui_shutdown();
+    EXPECT_EQ(paints, 0);
 }
 
 // Ending the program with unsaved changes asks: Cancel keeps everything,

@@ -46,7 +46,19 @@
 
 namespace {
 
-class PakBrowserTest : public BrowserSessionTest {};
+class PakBrowserTest : public BrowserSessionTest {
+protected:
+    // A browser with the game folder open in the tree and its progs folder
+    // listed, from where files are dragged onto archives.
+    BrowserWindow* open_on_progs(GuiSession& session) {
+        BrowserWindow* browser = open_browser(session);
+        if (!browser) return nullptr;
+        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
+        tree_layout(browser->tree);
+        select_folder(session, browser, game + "/progs");
+        return browser;
+    }
+};
 
 // The screen point on a node's text.
 void node_point(TreeView* tree, const TreeNode* node, int32_t* x, int32_t* y) {
@@ -120,12 +132,9 @@ TEST_F(PakBrowserTest, AFileDroppedOnAnArchiveGoesIntoItAndTheGamesArchiveAsksFi
     write_file(game + "/mod.pak", pak_bytes({{"progs/notes.txt", "older notes"}}));
     open_quake_paks();
     GuiSession session(0, true);
-    BrowserWindow* browser = open_browser(session);
+    BrowserWindow* browser = open_on_progs(session);
     ASSERT_NE(browser, nullptr);
     TreeView* tree = browser->tree;
-    tree_node_expand(node_with_path(tree->root, dos_path(game)));
-    tree_layout(tree);
-    select_folder(session, browser, game + "/progs");
     FileList* list = browser->file_list;
     TreeNode* mod = node_with_path(tree->root, dos_path(game) + "\\mod.pak");
     TreeNode* pak0 = node_with_path(tree->root, dos_path(game) + "\\pak0.pak");
@@ -220,6 +229,91 @@ TEST_F(PakBrowserTest, CompactRewritesTheSelectedArchiveWithoutUnreachableBytes)
     // The list is read again: "a" now lies first in the file, so it is listed
     // first (the list shows the entry furthest in the file last).
     EXPECT_EQ(list_names(browser->file_list), (std::vector<std::string>{"a", "b"}));
+}
+
+// Archive work in the window: a name taken from another archive that would
+// leave the game folder is refused, and so is an archive whose header claims
+// more than the file holds, each with a notice and nothing changed; work
+// that runs longer than half a second shows a bar in a notice meanwhile.
+namespace {
+uint32_t fake_now = 0;
+GuiSession* working_session = nullptr;
+std::vector<std::string> seen_during_work;
+int32_t bar_changes_seen = 0;
+std::vector<uint8_t> last_screen;
+uint32_t slow_clock() {
+    // Each look at the clock finds 120 ms gone; what the screen shows then
+    // is noted.
+    if (working_session) {
+        for (const std::string& text : notice_texts()) {
+            if (std::find(seen_during_work.begin(), seen_during_work.end(), text) == seen_during_work.end())
+                seen_during_work.push_back(text);
+        }
+        std::vector<uint8_t> screen = working_session->back_buffer();
+        if (!last_screen.empty() && screen != last_screen) ++bar_changes_seen;
+        last_screen = std::move(screen);
+    }
+    return fake_now += 120;
+}
+} // namespace
+
+TEST_F(PakBrowserTest, ArchiveWorkRefusesHostileNamesAndDamagedHeadersAndShowsItsProgress) {
+    write_file(game + "/hostile.pak", pak_bytes({{"../../escape/evil.txt", "evil"}}));
+    std::vector<PakSource> many;
+    for (int i = 0; i < 40; ++i) many.push_back({std::string("maps/m").append(std::to_string(i)), std::string(3000, char('a' + i % 26))});
+    write_file(game + "/mod.pak", pak_bytes(many));
+    const std::string claims = std::string("PACK\x0c\0\0\0\xc0\xff\xff\xff", 12);
+    write_file(game + "/claims.pak", claims);
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_on_progs(session);
+    ASSERT_NE(browser, nullptr);
+    TreeView* tree = browser->tree;
+    FileList* list = browser->file_list;
+    const std::string mod_before = read_file(game + "/mod.pak");
+
+    // An entry of another archive named to climb out of the game folder.
+    TreeNode* mod = node_with_path(tree->root, dos_path(game) + "\\mod.pak");
+    TreeNode* claims_node = node_with_path(tree->root, dos_path(game) + "\\claims.pak");
+    ASSERT_TRUE(mod && claims_node);
+    int32_t x, y;
+    session.play(start_drag(list, "notes.txt"));
+    mem_free(drag_state.payload);
+    drag_state.payload = mem_strdup((dos_path(game) + "\\hostile.pak\\../../escape/evil.txt").c_str());
+    node_point(tree, mod, &x, &y);
+    session.play(move_to(x, y) + "\n" + drop);
+    ASSERT_EQ(notice_texts().size(), 1u);
+    EXPECT_NE(notice_texts()[0].find("../../escape/evil.txt: the name has an empty"), std::string::npos)
+        << notice_texts()[0];
+    EXPECT_EQ(read_file(game + "/mod.pak"), mod_before);
+    session.play(centre_click(&notice_button("OK")->label.base));
+
+    // A header claiming a 4 GB directory: dropping onto it and compacting it.
+    session.play(start_drag(list, "notes.txt"));
+    node_point(tree, claims_node, &x, &y);
+    session.play(move_to(x, y) + "\n" + drop);
+    ASSERT_EQ(notice_texts().size(), 1u);
+    EXPECT_NE(notice_texts()[0].find("the archive is damaged"), std::string::npos) << notice_texts()[0];
+    session.play(centre_click(&notice_button("OK")->label.base));
+    select_folder(session, browser, game + "/claims.pak");
+    session.play(click_button(browser, browser_button_compact_pak));
+    ASSERT_EQ(notice_texts().size(), 1u);
+    EXPECT_NE(notice_texts()[0].find("the archive is damaged"), std::string::npos) << notice_texts()[0];
+    EXPECT_EQ(read_file(game + "/claims.pak"), claims);
+    session.play(centre_click(&notice_button("OK")->label.base));
+
+    // Slow work: a notice with a filling bar while it runs, gone after.
+    browser_archive_clock = slow_clock;
+    working_session = &session;
+    select_folder(session, browser, game + "/mod.pak");
+    session.play(click_button(browser, browser_button_compact_pak));
+    working_session = nullptr;
+    browser_archive_clock = nullptr;
+    EXPECT_EQ(seen_during_work, std::vector<std::string>{"Compacting mod.pak..."});
+    EXPECT_GE(bar_changes_seen, 3) << "the bar fills as the work goes";
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_EQ(entry_of(game + "/mod.pak", "maps/m39"), std::string(3000, char('a' + 39 % 26)));
+    session.passes(2); // the taskbar lets go of the notice's button
+    EXPECT_EQ(session.differs_from_redraw(), 0);
 }
 
 TEST_F(PakBrowserTest, TheDeleteIconTrashesADroppedFileAfterTheQuestionButNoArchiveEntry) {

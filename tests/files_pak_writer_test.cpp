@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "core/memory.h"
+#include "files/pak.h"
 #include "files/pak_writer.h"
 #include "support/files_fixture.h"
 #include "support/pak_builder.h"
@@ -258,9 +260,14 @@ TEST_F(PakWriterTest, AKillDuringTheWriteLeavesTheOldArchiveOrTheNewOneWhole) {
         EXPECT_EQ(pak.entries[0].data, small);
         EXPECT_TRUE(pak.entries[1].data == a || pak.entries[1].data == b) << "round " << round;
     }
-    // The next write takes over what a killed one left behind.
+    // The next write works beside what a killed one left behind, and
+    // removes only its own temporary file: a leftover may be anyone's.
+    auto left = temporary_files(dir.path());
     ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
-    EXPECT_TRUE(temporary_files(dir.path()).empty());
+    auto after = temporary_files(dir.path());
+    std::sort(left.begin(), left.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, left);
 }
 
 TEST_F(PakWriterTest, AfterAChangeNewReadsSeeItAndOpenHandlesReadOnInTheOldFile) {
@@ -308,4 +315,204 @@ TEST_F(PakWriterTest, AfterAChangeNewReadsSeeItAndOpenHandlesReadOnInTheOldFile)
     ASSERT_TRUE(vf_load_whole("progs/old.mdl", &data, &size));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), replacement);
     mem_free(data);
+}
+
+// Entry names come from archives, which are outside input: a name is joined
+// to a folder only when it is a relative path of plain parts.
+TEST(PakEntryNameTest, OnlyPlainRelativePathsPass) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {
+        {"progs/player.mdl", true}, {"progs\\player.mdl", true}, {"a", true}, {"maps/e1m1.bsp", true},
+        {"..x/y.mdl", true},        {"x./y", true},              {"~/evil.mdl", true},
+        {"", false},                {"/x/evil.mdl", false},      {"\\x\\evil.mdl", false},
+        {"../../escape/evil.mdl", false}, {"progs/../../evil.mdl", false}, {"progs/..", false},
+        {"./progs/a.mdl", false},   {"progs//a.mdl", false},     {"progs/", false},
+        {"progs\\.\\a.mdl", false}, {"C:evil.mdl", false},       {"c:/x/evil.mdl", false},
+        {"progs/a\x01.mdl", false}, {"progs/a\x1f", false},      {"progs/a\x7f", false},
+        {"progs/a\tb", false},
+    };
+    for (const auto& c : cases) {
+        const char* reason = "unset";
+        EXPECT_EQ(pak_entry_name_is_plain(c.name, &reason), c.plain) << c.name;
+        if (c.plain) EXPECT_EQ(reason, nullptr) << c.name;
+        else EXPECT_NE(reason, nullptr) << c.name;
+    }
+    EXPECT_FALSE(pak_entry_name_is_plain(nullptr, nullptr));
+}
+
+TEST_F(PakWriterTest, NamesThatLeaveTheFolderAreNeverWrittenButStillRead) {
+    const std::string path = dir.file("hostile.pak");
+    write_file(path, pak_bytes({{"../../escape/evil.mdl", "evil"}, {"progs/a.mdl", "a"}}));
+    const std::string before = read_file(path);
+    const std::string data = "data";
+    for (const char* name : {"../x.mdl", "/abs/x.mdl", "C:x.mdl", "progs//x.mdl", "progs/./x", "a\x01"}) {
+        const PakAddition bad[] = {addition(name, data)};
+        EXPECT_FALSE(pak_add(path.c_str(), bad, 1, failure, sizeof failure)) << name;
+        EXPECT_NE(std::string(failure).find("the name"), std::string::npos) << failure;
+        EXPECT_EQ(read_file(path), before) << name;
+    }
+    // Reading and listing such an archive still works, and adding a plain
+    // name keeps the hostile entry as it was.
+    EXPECT_EQ(tarn_read(path, "../../escape/evil.mdl"), "evil");
+    const PakAddition good[] = {addition("progs/b.mdl", data)};
+    ASSERT_TRUE(pak_add(path.c_str(), good, 1, failure, sizeof failure)) << failure;
+    EXPECT_EQ(tarn_read(path, "../../escape/evil.mdl"), "evil");
+    EXPECT_EQ(tarn_read(path, "progs/b.mdl"), "data");
+}
+
+// A header that claims a directory far larger than the file must be refused
+// before anything is allocated for it.
+namespace {
+uint32_t largest_request = 0;
+void note_request(uint32_t size) {
+    if (size > largest_request) largest_request = size;
+}
+} // namespace
+
+TEST_F(PakWriterTest, AHeaderClaimingMoreThanTheFileAllocatesNothingLarger) {
+    const std::string data = "data";
+    const PakAddition one[] = {addition("progs/a.mdl", data)};
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a 4 GB directory", std::string("PACK\x0c\0\0\0\xc0\xff\xff\xff", 12)},
+        {"a directory past the end", std::string("PACK\xf0\xff\xff\xff\x40\0\0\0", 12)},
+        {"a directory longer than the file", std::string("PACK\x0c\0\0\0\0\0\0\x10", 12) + std::string(64, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("claims.pak");
+        write_file(path, c.bytes);
+        largest_request = 0;
+        mem_request_hook = note_request;
+        const bool added = pak_add(path.c_str(), one, 1, failure, sizeof failure);
+        const std::string add_failure = failure;
+        const bool compacted = pak_compact(path.c_str(), failure, sizeof failure);
+        mem_request_hook = nullptr;
+        EXPECT_FALSE(added);
+        EXPECT_FALSE(compacted);
+        EXPECT_NE(add_failure.find("the archive is damaged"), std::string::npos) << add_failure;
+        EXPECT_LE(largest_request, c.bytes.size()) << "no request larger than the file";
+        EXPECT_EQ(read_file(path), c.bytes);
+    }
+}
+
+// An entry reaching into the header or the directory would have its bytes
+// changed by a rewrite that did not replace it: such an archive is refused
+// for writing, and still reads.
+TEST_F(PakWriterTest, EntriesOverlappingTheHeaderOrTheDirectoryAreRefusedForWriting) {
+    PakLayout layout;
+    const std::string sound = pak_bytes({{"a", "aaaa"}, {"b", "bbbbbb"}}, &layout);
+    const struct {
+        const char* what;
+        uint32_t position, length;
+    } cases[] = {
+        {"into the directory", layout.directory_offset - 2, 10},
+        {"all of the directory", layout.directory_offset, layout.directory_length},
+        {"the header", 0, 4},
+        {"the header's end", 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = sound;
+        set_le32(&bytes, layout.directory_offset + 64 + 56, c.position); // entry "b"
+        set_le32(&bytes, layout.directory_offset + 64 + 60, c.length);
+        const std::string path = dir.file("overlap.pak");
+        write_file(path, bytes);
+        const std::string seen = tarn_read(path, "b");
+        EXPECT_EQ(seen, bytes.substr(c.position, c.length)) << "it still reads";
+        const std::string data = "new";
+        const PakAddition one[] = {addition("c", data)};
+        EXPECT_FALSE(pak_add(path.c_str(), one, 1, failure, sizeof failure));
+        EXPECT_NE(std::string(failure).find("the archive is damaged"), std::string::npos) << failure;
+        EXPECT_FALSE(pak_compact(path.c_str(), failure, sizeof failure));
+        EXPECT_EQ(read_file(path), bytes);
+    }
+    // Empty entries anywhere overlap nothing.
+    std::string bytes = sound;
+    set_le32(&bytes, layout.directory_offset + 64 + 56, 0);
+    set_le32(&bytes, layout.directory_offset + 64 + 60, 0);
+    write_file(dir.file("empty.pak"), bytes);
+    const std::string data = "new";
+    const PakAddition one[] = {addition("c", data)};
+    EXPECT_TRUE(pak_add(dir.file("empty.pak").c_str(), one, 1, failure, sizeof failure)) << failure;
+    EXPECT_EQ(tarn_read(dir.file("empty.pak"), "a"), "aaaa");
+    EXPECT_EQ(tarn_read(dir.file("empty.pak"), "c"), "new");
+}
+
+// Many entries, many of them sharing data: compacting gives each distinct
+// stretch one place, in directory order, as a walk over every earlier piece
+// would.
+TEST_F(PakWriterTest, CompactingManySharedEntriesKeepsTheFirstPlaceOfEach) {
+    std::vector<PakSource> sources;
+    for (int i = 0; i < 300; ++i) sources.push_back({std::string("e").append(std::to_string(i)), std::string(size_t(i % 7 + 1), char('a' + i % 26))});
+    std::string bytes = pak_bytes(sources);
+    const ParsedPak built = parse_pak(bytes);
+    // Every third entry points at the data of the entry 30 places later
+    // (later in the file, earlier in no order), or at an empty stretch.
+    const size_t at = le32(bytes, 4);
+    for (size_t i = 0; i + 30 < built.entries.size(); i += 3) {
+        set_le32(&bytes, at + i * 64 + 56, built.entries[i + 30].offset);
+        set_le32(&bytes, at + i * 64 + 60, uint32_t(built.entries[i + 30].data.size()));
+    }
+    set_le32(&bytes, at + 1 * 64 + 60, 0);
+    const std::string path = dir.file("many.pak");
+    write_file(path, bytes);
+    const std::vector<std::pair<std::string, std::string>> expected = contents(parse_pak(bytes));
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure)) << failure;
+    const ParsedPak pak = parse_pak(read_file(path));
+    ASSERT_TRUE(pak.sound);
+    EXPECT_EQ(contents(pak), expected);
+    EXPECT_EQ(pak.size, pak.reachable);
+    // The first entry of each stretch (in directory order) has the lowest
+    // new place, and entries sharing one share it still.
+    uint32_t last = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> old_spans;
+    for (size_t i = 0; i < pak.entries.size(); ++i) {
+        const uint32_t old_offset = le32(bytes, at + i * 64 + 56), old_length = le32(bytes, at + i * 64 + 60);
+        const bool seen = std::find(old_spans.begin(), old_spans.end(), std::make_pair(old_offset, old_length)) != old_spans.end();
+        if (!seen) {
+            EXPECT_GE(pak.entries[i].offset, last) << i;
+            last = pak.entries[i].offset;
+            old_spans.emplace_back(old_offset, old_length);
+        }
+    }
+}
+
+// Long work tells its progress: first after half a second, then at most
+// every 100 ms; quick work says nothing.
+TEST_F(PakWriterTest, LongWorkReportsItsProgressAtMostEveryTenthOfASecond) {
+    std::vector<PakSource> sources;
+    for (int i = 0; i < 64; ++i) sources.push_back({std::string("e").append(std::to_string(i)), std::string(100000, char('a' + i % 26))});
+    const std::string path = dir.file("big.pak");
+    write_file(path, pak_bytes(sources));
+    static uint32_t now;
+    static std::vector<std::pair<uint32_t, uint64_t>> reports;
+    static uint64_t total_seen;
+    reports.clear();
+    now = 1000;
+    PakProgress progress{[](void*, uint64_t done, uint64_t total) {
+                             reports.emplace_back(now, done);
+                             total_seen = total;
+                         },
+                         nullptr, [] { return now += 37; }};
+    ASSERT_TRUE(pak_compact(path.c_str(), failure, sizeof failure, &progress)) << failure;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GE(reports.front().first, 1000u + pak_progress_delay_ms);
+    for (size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].first - reports[i - 1].first, pak_progress_interval_ms);
+        EXPECT_GE(reports[i].second, reports[i - 1].second);
+    }
+    EXPECT_EQ(total_seen, read_file(path).size());
+    EXPECT_LE(reports.back().second, total_seen);
+
+    reports.clear();
+    PakProgress quick{progress.report, nullptr, [] { return now; }};
+    const std::string data = "x";
+    const PakAddition one[] = {addition("x", data)};
+    ASSERT_TRUE(pak_add(path.c_str(), one, 1, failure, sizeof failure, &quick)) << failure;
+    EXPECT_TRUE(reports.empty());
 }

@@ -72,7 +72,12 @@ TEST_F(SettingsTest, TheSyntaxAsRead) {
              v->reversepanning = v->reversepitch = v->tmodeshambler = v->notransculling = v->nolfns = v->nowin95 = 1;
          })},
         {"quakedir=", with(defaults, [](Values* v) { v->quakedir = ""; })},
-        {"vidmode=4294967297\n", with(defaults, [](Values* v) { v->vidmode = 1; })},
+        // Numbers too large for 32 bits are held at the largest instead of wrapping.
+        {"vidmode=4294967297\n", with(defaults, [](Values* v) { v->vidmode = 2147483647; })},
+        {"vidmode=99999999999999999999\n", with(defaults, [](Values* v) { v->vidmode = 2147483647; })},
+        {"vidmode=2147483647x\n", with(defaults, [](Values* v) { v->vidmode = 2147483647; })},
+        {"vidmode=2147483648\n", with(defaults, [](Values* v) { v->vidmode = 2147483647; })},
+        {"vidmode=0000000000000000000000007\n", with(defaults, [](Values* v) { v->vidmode = 7; })},
     };
     for (const auto& c : cases) {
         write_file(dir.file("TARN.INI"), c.text);
@@ -105,12 +110,18 @@ TEST_F(SettingsTest, TheRewriteKeepsTheUsersLines) {
          "QUAKEDIR=D:\\GAMES\\QUAKE\\id1\\\r\nvidmode=2;mode for my monitor\r\ncolour=red\r\nvidmode = 2\r\n"
          "; a comment\r\n\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n"},
         // Values are rewritten: numbers in decimal, and a value of 0 stays on its line.
+        // Appended lines end as the file's own lines do (LF here).
         {"vidmode=02junk;x\nyankee=\nnowin95=0\n", nullptr, "q\\id1\\",
-         "vidmode=2;x\nyankee=0\nnowin95=0\nquakedir=q\\id1\\\r\nanimateplasma=1\r\nstartinonepane=1\r\n"
-         "defaultlighting=2\r\n"},
+         "vidmode=2;x\nyankee=0\nnowin95=0\nquakedir=q\\id1\\\nanimateplasma=1\nstartinonepane=1\n"
+         "defaultlighting=2\n"},
         // Appended entries begin on a line of their own.
         {"animateplasma=0\nstartinonepane=0\ndefaultlighting=0", nullptr, "q\\",
-         "animateplasma=0\nstartinonepane=0\ndefaultlighting=0\r\nquakedir=q\\\r\n"},
+         "animateplasma=0\nstartinonepane=0\ndefaultlighting=0\nquakedir=q\\\n"},
+        // A file with CR-only line ends is read as lines and grows by them.
+        {"vidmode=2\ryankee=1", nullptr, "q\\",
+         "vidmode=2\ryankee=1\rquakedir=q\\\ranimateplasma=1\rstartinonepane=1\rdefaultlighting=2\r"},
+        {"; notes\r\nvidmode=2\n", nullptr, nullptr,
+         "; notes\r\nvidmode=2\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n"},
         {"animateplasma=0\nstartinonepane=0\ndefaultlighting=0;end", nullptr, nullptr,
          "animateplasma=0\nstartinonepane=0\ndefaultlighting=0;end"},
         // The command line's model replaces the file's; every occurrence is rewritten.
@@ -118,7 +129,7 @@ TEST_F(SettingsTest, TheRewriteKeepsTheUsersLines) {
          "b.mdl", nullptr,
          "defaultmodel=b.mdl\r\nDefaultModel=b.mdl; old\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n"},
         {"", nullptr, nullptr, "animateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n"},
-        {"   \n", nullptr, nullptr, "   \nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n"},
+        {"   \n", nullptr, nullptr, "   \nanimateplasma=1\nstartinonepane=1\ndefaultlighting=2\n"},
     };
     for (const auto& c : cases) {
         if (c.old_text) write_file(dir.file("TARN.INI"), c.old_text);
@@ -182,12 +193,16 @@ TEST_F(SettingsTest, TheWindowsSettingsAreWrittenOnlyWhereTheyBelong) {
               "quakedir=q\\\r\nvidmode=3\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
 }
 
-TEST_F(SettingsTest, LargeNumbersSurviveTheRewrite) {
-    write_file(dir.file("TARN.INI"), "vidmode=4000000000\r\n");
-    settings_load();
-    EXPECT_TRUE(settings_save());
-    EXPECT_EQ(read_file(dir.file("TARN.INI")),
-              "vidmode=4000000000\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
+TEST_F(SettingsTest, NumbersTooLargeForTheirBitsAreRewrittenHeldAtTheLargest) {
+    for (const char* value : {"4000000000", "99999999999999999999"}) {
+        write_file(dir.file("TARN.INI"), std::string("vidmode=") + value + "\r\n");
+        settings_load();
+        EXPECT_EQ(vidmode, 2147483647) << value;
+        EXPECT_TRUE(settings_save());
+        EXPECT_EQ(read_file(dir.file("TARN.INI")),
+                  "vidmode=2147483647\r\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
+        reset_settings();
+    }
 }
 
 TEST_F(SettingsTest, AFailedRewriteIsReportedAndKeepsTheOldFile) {

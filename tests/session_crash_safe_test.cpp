@@ -70,6 +70,10 @@ std::vector<std::string> temporaries() {
     return found;
 }
 
+// The temporaries killed saves have left so far: no later save removes
+// them, since it cannot tell them from another user's files.
+size_t left_behind = 0;
+
 void kill_and_reap(pid_t child) {
     kill(child, SIGKILL);
     int status = 0;
@@ -149,6 +153,7 @@ TEST_F(CrashSafeTest, AModelSaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     write_file(target, expected[0]);
     std::mt19937 random(18);
     int killed_mid_save = 0;
+    left_behind = 0;
     for (int i = 0; i < model_kills; ++i) {
         const int k = (i + 1) % 2;
         const std::string before = read_file(target);
@@ -158,18 +163,19 @@ TEST_F(CrashSafeTest, AModelSaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         const std::string after = read_file(target);
         EXPECT_TRUE(after == before || after == expected[k])
             << "kill " << i << ": a damaged model of " << after.size() << " bytes";
-        if (!temporaries().empty()) ++killed_mid_save;
-        // Now and then a save that is not killed takes over what a killed
-        // one left.
+        if (temporaries().size() > left_behind) ++killed_mid_save;
+        left_behind = temporaries().size();
+        // Now and then a save that is not killed works beside what the
+        // killed ones left, and leaves nothing of its own.
         if (i % 5 == 4) {
             ASSERT_EQ(finish(start_resave(inputs[k], target)), 0);
             EXPECT_EQ(read_file(target), expected[k]);
-            EXPECT_TRUE(temporaries().empty()) << "a stray temporary after a whole save";
+            EXPECT_EQ(temporaries().size(), left_behind) << "a stray temporary after a whole save";
         }
     }
     ASSERT_EQ(finish(start_resave(inputs[0], target)), 0);
     EXPECT_EQ(read_file(target), expected[0]);
-    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(temporaries().size(), left_behind);
     EXPECT_GT(killed_mid_save, 0) << "no kill came while a save was under way";
     std::printf("%d model saves killed, %d of them with the temporary file open\n", model_kills, killed_mid_save);
 }
@@ -197,6 +203,7 @@ int kill_while_saving(Save save, const std::vector<std::string>& targets,
                       const std::vector<std::vector<std::string>>& versions, double save_seconds, uint32_t seed) {
     std::mt19937 random(seed);
     int stray = 0;
+    left_behind = 0;
     for (int i = 0; i < child_kills; ++i) {
         const pid_t child = start_saving(save);
         sleep_for(std::uniform_real_distribution<double>(0, save_seconds * 4)(random));
@@ -207,7 +214,8 @@ int kill_while_saving(Save save, const std::vector<std::string>& targets,
             for (const std::string& v : versions[t]) known = known || bytes == v;
             EXPECT_TRUE(known) << "kill " << i << ": " << targets[t] << " is damaged (" << bytes.size() << " bytes)";
         }
-        if (!temporaries().empty()) ++stray;
+        if (temporaries().size() > left_behind) ++stray;
+        left_behind = temporaries().size();
     }
     return stray;
 }
@@ -236,11 +244,11 @@ TEST_F(CrashSafeTest, ASettingsRewriteKilledAtAnyMomentLeavesTheOldOrTheNewFile)
             settings_save();
         },
         {dir.file(settings_file_name)}, {{versions[0], versions[1]}}, save_seconds, 7);
-    // The next start rewrites the file and leaves no temporary.
+    // The next start rewrites the file and leaves no temporary of its own.
     vidmode = 1;
     ASSERT_TRUE(settings_save());
     EXPECT_EQ(read_file(settings_file_name), versions[0]);
-    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(temporaries().size(), left_behind);
     std::printf("%d settings rewrites killed, %d of them with the temporary file open\n", child_kills, stray);
 }
 
@@ -278,14 +286,15 @@ TEST_F(CrashSafeTest, PictureWritesKilledAtAnyMomentLeaveTheOldOrTheNewFile) {
     const int stray = kill_while_saving([](int i) { write_pictures(i % 2); },
                                         {dir.file("anim.gif"), dir.file("shot.bmp")}, versions, save_seconds, 11);
     ASSERT_TRUE(write_pictures(0));
-    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(temporaries().size(), left_behind);
     std::printf("%d picture writes killed, %d of them with a temporary file open\n", child_kills, stray);
 }
 
 // ---------------------------------------------------------------------------
-// What a killed save leaves, taken over by the next save.
+// What stands beside the target under a temporary's name (a killed save's
+// leftover, another user's link) is neither written through nor removed.
 
-TEST_F(CrashSafeTest, TheNextSaveTakesOverAStaleTemporaryOfAnyKind) {
+TEST_F(CrashSafeTest, TheNextSaveLeavesAStaleTemporaryOfAnyKindAlone) {
     const std::string outside = dir.file("outside.txt");
     struct Case {
         const char* what;
@@ -308,11 +317,16 @@ TEST_F(CrashSafeTest, TheNextSaveTakesOverAStaleTemporaryOfAnyKind) {
         std::string temporary = "target.txt";
         temporary += safe_write_suffix;
         c.make(temporary, outside);
+        const std::string stale = std::filesystem::is_symlink(temporary) ? "" : read_file(temporary);
         ASSERT_TRUE(file_save_whole("target.txt", "the new file", 12));
         EXPECT_EQ(read_file("target.txt"), "the new file");
         EXPECT_FALSE(std::filesystem::is_symlink("target.txt"));
         EXPECT_EQ(read_file(outside), "not to be touched");
-        EXPECT_TRUE(temporaries().empty());
+        EXPECT_EQ(temporaries(), std::vector<std::string>{temporary}) << "the stale one stays, no other";
+        if (!stale.empty()) {
+            EXPECT_EQ(read_file(temporary), stale);
+        }
+        std::filesystem::remove(temporary); // unlinking needs only the folder's write permission
     }
 }
 

@@ -89,7 +89,7 @@ TEST(Session, SettingsAreRewrittenOnceTheQuakeDirectoryIsKnown) {
     std::string settings_after;
     const TarnRun r = run_tarn("", "key esc\n", "quakedir=/nowhere/id1/\nColour=red\n", &settings_after);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(settings_after, "quakedir=/nowhere/id1/\nColour=red\nanimateplasma=1\r\nstartinonepane=1\r\ndefaultlighting=2\r\n");
+    EXPECT_EQ(settings_after, "quakedir=/nowhere/id1/\nColour=red\nanimateplasma=1\nstartinonepane=1\ndefaultlighting=2\n");
 }
 
 TEST(Session, BrokenScriptIsAPlatformFailure) {

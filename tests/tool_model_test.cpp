@@ -1,6 +1,7 @@
 // tarn-tool's model sub-commands and the demo data generator, run from the
 // outside in a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -118,7 +119,7 @@ TEST(ToolModel, FailuresNameTheCommandAndTheFileAndExitOne) {
          "tarn-tool mdl-resave: short.mdl: Unacceptable data encountered in MDL file\n"},
         {"mdl-resave missing out.mdl", "tarn-tool mdl-resave: missing: Unable to open file\n"},
         {"mdl-resave beast.mdl no/such/dir/out.mdl",
-         "tarn-tool mdl-resave: no/such/dir/out.mdl: cannot save the model\n"},
+         "tarn-tool mdl-resave: no/such/dir/out.mdl: cannot save the model: No such file or directory\n"},
         {"mdl-resave beast.mdl", "usage: tarn-tool mdl-resave NAME OUT\n"},
     };
     for (const auto& c : cases) {
@@ -145,6 +146,12 @@ TEST(ToolModel, ResaveWritesALoadableFileAndReportsFailure) {
 
     EXPECT_EQ(run("mdl-resave beast no/such/dir/copy.mdl", &out, &errors), 1);
     EXPECT_FALSE(errors.empty());
+    // A full disk is told as the model window tells it.
+    struct stat st;
+    if (stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+        EXPECT_EQ(run("mdl-resave beast /dev/full", &out, &errors), 1);
+        EXPECT_EQ(errors, "tarn-tool mdl-resave: /dev/full: cannot save the model: No space left on device\n");
+    }
 }
 
 TEST(ToolModel, DemoDataOpensThroughItsArchive) {

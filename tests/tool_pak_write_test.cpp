@@ -129,6 +129,7 @@ TEST_F(ToolPakWriteTest, RefusesWithoutTouchingTheArchive) {
     ASSERT_EQ(run("pak-add old.pak a.txt"), 0);
     const std::string before = read_file(dir.file("old.pak"));
     write_file("taken.pak", "something else");
+    write_file("huge.pak", std::string("PACK\x0c\0\0\0\xc0\xff\xff\xff", 12));
     const std::string long_name(60, 'n');
     const struct {
         std::string arguments;
@@ -148,6 +149,15 @@ TEST_F(ToolPakWriteTest, RefusesWithoutTouchingTheArchive) {
         {"pak-add old.pak a.txt --force", "tarn-tool pak-add: bad option --force"},
         {"pak-add taken.pak a.txt", "tarn-tool pak-add: Cannot read taken.pak: "},
         {"pak-add missing.pak a.txt", "tarn-tool pak-add: Cannot read missing.pak: "},
+        // Entry names that would unpack outside the game folder.
+        {"pak-add old.pak a.txt --as=../../escape/evil.mdl",
+         "tarn-tool pak-add: a.txt: ../../escape/evil.mdl: the name has an empty, \".\" or \"..\" part"},
+        {"pak-add old.pak a.txt --as=/x/evil.mdl", "tarn-tool pak-add: a.txt: /x/evil.mdl: the name starts at the root"},
+        {"pak-add old.pak a.txt '--as=C:evil.mdl'", "tarn-tool pak-add: a.txt: C:evil.mdl: the name starts with a drive"},
+        {"pak-add old.pak a.txt '--as=progs//a.mdl'", "tarn-tool pak-add: a.txt: progs//a.mdl: the name has an empty, \".\" or \"..\" part"},
+        // A header claiming a 4 GB directory in a 12-byte file.
+        {"pak-add huge.pak a.txt", "tarn-tool pak-add: Cannot read huge.pak: the archive is damaged"},
+        {"pak-compact huge.pak", "tarn-tool pak-compact: Cannot read huge.pak: the archive is damaged"},
         {"pak-compact", "usage: tarn-tool pak-compact FILE.pak"},
         {"pak-compact taken.pak", "tarn-tool pak-compact: Cannot read taken.pak: "},
     };
@@ -161,6 +171,7 @@ TEST_F(ToolPakWriteTest, RefusesWithoutTouchingTheArchive) {
             EXPECT_EQ(first, c.first_line) << c.arguments;
         EXPECT_TRUE(read_file(dir.file("old.pak")) == before) << c.arguments;
         EXPECT_EQ(read_file(dir.file("taken.pak")), "something else") << c.arguments;
+        EXPECT_EQ(read_file(dir.file("huge.pak")).size(), 12u) << c.arguments;
         EXPECT_FALSE(file_exists(dir.file("missing.pak"))) << c.arguments;
     }
 }

@@ -78,6 +78,21 @@ TEST_F(ToolThumbsTest, AFolderAndItsSubfoldersWithAModelThatDoesNotLoad) {
     EXPECT_EQ(sheet.at(gap + 2 * (64 + gap), gap), 0);
 }
 
+// Links to folders are followed, but each folder is visited once: a link to
+// an ancestor or to the folder itself ends there instead of running on.
+TEST_F(ToolThumbsTest, LinksThatLoopAreVisitedOnce) {
+    std::filesystem::create_directories("models/sub");
+    write_file("models/a.mdl", small_model({"one"}).bytes());
+    write_file("models/sub/c.mdl", small_model({"two"}).bytes());
+    std::filesystem::create_directory_symlink(".", "models/self");
+    std::filesystem::create_directory_symlink("..", "models/sub/up");
+    std::filesystem::create_directory_symlink("sub", "models/again");
+    std::string out, errors;
+    ASSERT_EQ(run_command("timeout 60 " + tool() + " thumbs models sheet.bmp --size=64x48", &out, &errors), 0) << errors;
+    const BmpPicture sheet = read_bmp(dir.file("sheet.bmp"));
+    EXPECT_EQ(sheet.width, 2 * (64 + gap) + gap) << "two models, each once";
+}
+
 TEST_F(ToolThumbsTest, WritesTheFormatItsNameAsks) {
     ASSERT_EQ(run("thumbs id1/pak0.pak sheet.png --size=40x30"), 0);
     EXPECT_EQ(read_file(dir.file("sheet.png")).substr(1, 3), "PNG");

@@ -1,10 +1,12 @@
 // tarn-tool: the companion command-line tool. Each sub-command drives one
 // piece of the program's library from the shell.
+#include <cerrno>
 #include <cstdarg>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "model/mdl_writer.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -29,6 +31,14 @@ int tool_fail(const char* command, const char* file, const char* format, ...) {
     va_end(arguments);
     std::fputc('\n', stderr);
     return 1;
+}
+
+bool tool_save_model(const char* command, const char* out, Model* model) {
+    errno = 0;
+    if (save_mdl(out, model)) return true;
+    const int error = errno ? errno : EIO;
+    tool_fail(command, out, "cannot save the model: %s", std::strerror(error));
+    return false;
 }
 
 int tool_usage(const char* command, const char* arguments) {

@@ -18,6 +18,11 @@ struct ToolCommandRegistration {
 // (without "FILE: " when file is null, for a failure no file is to blame for)
 // and returns 1, the exit code of a failure.
 int tool_fail(const char* command, const char* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Saves the model as `out`; on failure prints "cannot save the model: REASON"
+// (the system's reason, as a model window's notice gives it) and returns
+// false.
+struct Model;
+bool tool_save_model(const char* command, const char* out, Model* model);
 // Prints "usage: tarn-tool COMMAND ARGUMENTS" on standard error; returns 1.
 int tool_usage(const char* command, const char* arguments);
 

@@ -275,8 +275,7 @@ int run_mdl_resave(int argc, char** argv) {
         tool_close_environment();
         return 1;
     }
-    const bool saved = save_mdl(argv[2], model);
-    if (!saved) tool_fail(argv[0], argv[2], "cannot save the model");
+    const bool saved = tool_save_model(argv[0], argv[2], model);
     finish(model);
     return saved ? 0 : 1;
 }

@@ -107,9 +107,9 @@ int run_pak_add(int argc, char** argv) {
         std::string reason;
         if (as) names[i] = as;
         else if (!entry_name_of(files[i], &names[i], &reason)) return tool_fail("pak-add", files[i], "%s", reason.c_str());
+        if (!read_plain_file(files[i], &contents[i], &reason)) return tool_fail("pak-add", files[i], "%s", reason.c_str());
         if (!pak_name_fits(names[i].c_str(), failure, sizeof failure))
             return tool_fail("pak-add", files[i], "%s", failure);
-        if (!read_plain_file(files[i], &contents[i], &reason)) return tool_fail("pak-add", files[i], "%s", reason.c_str());
     }
     std::vector<PakAddition> additions;
     for (size_t i = 0; i < files.size(); ++i)

@@ -109,8 +109,7 @@ int run_skin_import(int argc, char** argv) {
         model->skins[index] = picture;
         picture = old;
         select_skin(model, model->current_skin);
-        if (save_mdl(argv[4], model)) status = 0;
-        else tool_fail("skin-import", argv[4], "cannot save the model");
+        if (tool_save_model("skin-import", argv[4], model)) status = 0;
     }
     mem_free(picture);
     destroy_model(model);

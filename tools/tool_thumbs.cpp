@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory.h"
@@ -36,8 +38,15 @@ bool has_extension(const std::string& name, const char* ext) {
     return name.size() > n && !strcasecmp(name.c_str() + name.size() - n, ext);
 }
 
+// The folders already listed, by device and inode: a link to a folder is
+// followed, but a folder reached again (a link to one of its own
+// ancestors, two links to one place) is listed once, so no loop runs on.
+using VisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+
 // The models of a folder and its subfolders, by path.
-void list_folder(const std::string& folder, std::vector<std::string>* models) {
+void list_folder(const std::string& folder, std::vector<std::string>* models, VisitedFolders* visited) {
+    struct stat here;
+    if (stat(folder.c_str(), &here) != 0 || !visited->insert({here.st_dev, here.st_ino}).second) return;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> names;
@@ -51,7 +60,7 @@ void list_folder(const std::string& folder, std::vector<std::string>* models) {
         path += name;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) list_folder(path, models);
+        if (S_ISDIR(st.st_mode)) list_folder(path, models, visited);
         else if (S_ISREG(st.st_mode) && has_extension(name, ".mdl")) models->push_back(path);
     }
 }
@@ -212,7 +221,8 @@ int run_thumbs(int argc, char** argv) {
     std::vector<std::string> names;   // paths, or entry names of the archive
     std::vector<uint32_t> entries;    // the entries' indices, for an archive
     if (is_folder) {
-        list_folder(t.source, &names);
+        VisitedFolders visited;
+        list_folder(t.source, &names, &visited);
     } else if ((archive = pak_open(t.source))) {
         std::vector<std::pair<std::string, uint32_t>> found;
         for (uint32_t i = 0; i < archive->count; ++i) {

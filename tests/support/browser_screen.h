@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/browser.h"
+#include "graphics/font.h"
 #include "gui/button.h"
 #include "gui/gui_object.h"
 #include "gui/label.h"
