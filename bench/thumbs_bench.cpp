@@ -12,21 +12,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/built_tool.h"
+
 namespace {
 
 const std::string corpus = std::string(TARN_SHARED_DIR) + "/corpus/blockquake";
-
-// tarn-tool beside the bench/ folder of the build.
-std::string tool_path() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "tarn-tool";
-    self[n] = 0;
-    std::string path(self);
-    path.erase(path.rfind('/'));
-    path.erase(path.rfind('/') + 1);
-    return path + "tarn-tool";
-}
 
 void thumbs(benchmark::State& state, const char* out, const char* size) {
     struct stat st;
@@ -42,7 +32,7 @@ void thumbs(benchmark::State& state, const char* out, const char* size) {
     std::string command = "cd ";
     command += folder;
     command += " && ";
-    command += tool_path();
+    command += built_tool_path();
     command += " thumbs ";
     command += corpus;
     command += " ";

@@ -11,6 +11,7 @@
 #include "editor/status_panel.h"
 #include "files/settings.h"
 #include "graphics/screenshot.h"
+#include "gui/edit_field.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/image_widget.h"
@@ -73,6 +74,13 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
 }
 
 void show_screenshot_failure(const char* failure) { notice_show(failure); }
+
+// The interface's keys: an active edit field takes every key (S types an
+// S there and takes no screenshot); otherwise the model windows' keys.
+bool desktop_key(uint16_t key, uint8_t shift_flags) {
+    if (edit_field_key(key)) return true;
+    return model_window_key(key, shift_flags);
+}
 
 // Nothing may point at the furniture once the desktop is gone.
 void desktop_destroy(GuiObject*) {
@@ -138,7 +146,7 @@ void gui_init() {
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
     quit_guard = model_windows_may_quit;
-    key_hook = model_window_key;
+    key_hook = desktop_key;
     screen_resized = desktop_layout;
 
     if (defaultmodel && *defaultmodel) {
@@ -179,7 +187,7 @@ void desktop_layout() {
         }
     }
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
-        if (object_is_window(o)) window_fit_screen(reinterpret_cast<Window*>(o), old_w, old_h);
+        if (object_is_window(o)) window_fit_screen(gui_cast<Window>(o), old_w, old_h);
 
     draw_context.clip_request = desktop->outer;
     set_clip();

@@ -8,6 +8,8 @@
 #include "files/file_access.h"
 #include "files/pak.h"
 #include "files/settings.h"
+#include "core/memory.h"
+#include "model/display_names.h"
 #include "model/mdl_writer.h"
 #include "model/model.h"
 #include "platform/dos_files.h"
@@ -55,6 +57,15 @@ void loader_names(const std::string& name, std::string out[3], int* count) {
 std::string folder_of(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+// Writes the model to `path` safely; a failure says why in `failure`.
+bool write_model(Model* model, const char* path, char* failure, size_t failure_capacity) {
+    errno = 0;
+    if (save_mdl(path, model)) return true;
+    const int error = errno ? errno : EIO;
+    std::snprintf(failure, failure_capacity, "Cannot save %s: %s", path, std::strerror(error));
+    return false;
 }
 
 } // namespace
@@ -123,12 +134,17 @@ bool model_save(Model* model, char* failure, size_t failure_capacity, char* save
             return false;
         }
     }
-    errno = 0;
-    if (!save_mdl(path, model)) {
-        const int error = errno ? errno : EIO;
-        std::snprintf(failure, failure_capacity, "Cannot save %s: %s", path, std::strerror(error));
-        return false;
-    }
+    if (!write_model(model, path, failure, failure_capacity)) return false;
     if (saved_as) std::snprintf(saved_as, saved_capacity, "%s", path);
+    return true;
+}
+
+bool model_save_as(Model* model, const char* path, char* failure, size_t failure_capacity) {
+    if (!write_model(model, path, failure, failure_capacity)) return false;
+    mem_free(model->file_name);
+    model->file_name = mem_strdup(path);
+    mem_free(model->display_name);
+    model->display_name = nullptr;
+    model_display_name(model);
     return true;
 }

@@ -21,3 +21,9 @@ bool model_save_path(const Model* model, char* out, size_t capacity, bool* reloc
 // the game folder: the model can only be saved under another name.
 bool model_save(Model* model, char* failure, size_t failure_capacity, char* saved_as, size_t saved_capacity,
                 bool* name_refused = nullptr);
+
+// Saves the model as the file `path` (Save as): written safely, no folder
+// made. On success the model belongs to that file from now on: its
+// file_name and display name follow. On failure `failure` gets a text for
+// a notice and the model keeps its name.
+bool model_save_as(Model* model, const char* path, char* failure, size_t failure_capacity);

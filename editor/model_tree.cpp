@@ -65,29 +65,34 @@ void model_tree_fill(TreeView* tree, Model* model) {
     TreeNode* root = node(model->display_name, picture_model, picture_model);
     TreeNode* skins = node("Skins", picture_skin, picture_skin);
     tree_node_add_child(skins, root);
-    // One node a skin as the game counts them; a skin group's node holds a
-    // node for each of its pictures. A press on the group shows its first
-    // picture, on a picture that picture.
+    // One node a skin as the game counts them: a skin group's node holds its
+    // pictures (a press on the group shows its first picture). A model without
+    // skin entries counts every picture as a single skin.
     const int32_t entries = model->skin_entry_count > 0 ? model->skin_entry_count : model->header.num_skins;
     for (int32_t e = 0; e < entries; ++e) {
-        const SkinEntry* entry = model->skin_entry_count > 0 ? &model->skin_entries[e] : nullptr;
-        const int32_t first = entry ? entry->first_picture : e;
+        const SkinEntry entry = model->skin_entry_count > 0 ? model->skin_entries[e] : SkinEntry{e, 1, 0, nullptr};
         char text[24];
         std::snprintf(text, sizeof text, "Skin%d", int(e + 1));
-        TreeNode* n = node(text, picture_skin, picture_skin);
-        attach_item(n, model, model_item_skin, first);
-        tree_node_add_child(n, skins);
-        if (!entry || !entry->is_group) continue;
-        for (int32_t k = 0; k < entry->picture_count; ++k) {
-            std::snprintf(text, sizeof text, "Picture%d", int(k + 1));
-            TreeNode* p = node(text, picture_skin, picture_skin);
-            attach_item(p, model, model_item_skin, first + k);
-            tree_node_add_child(p, n);
+        if (!entry.is_group) {
+            TreeNode* n = node(text, picture_skin, picture_skin);
+            attach_item(n, model, model_item_skin, entry.first_picture);
+            tree_node_add_child(n, skins);
+            continue;
         }
-        tree_node_expand(n);
+        TreeNode* group = node(text, picture_animation_timed, picture_animation_timed);
+        attach_item(group, model, model_item_skin_group, e);
+        tree_node_add_child(group, skins);
+        for (int32_t k = 0; k < entry.picture_count; ++k) {
+            std::snprintf(text, sizeof text, "Picture%d", int(k + 1));
+            TreeNode* n = node(text, picture_skin, picture_skin);
+            attach_item(n, model, model_item_skin, entry.first_picture + k);
+            tree_node_add_child(n, group);
+        }
+        tree_node_expand(group);
     }
 
     TreeNode* animations = node("Animations", picture_animation, picture_animation);
+    int32_t groups_shown = 0;
     tree_node_add_child(animations, root);
     for (int32_t a = 0; a < model->animation_count; ++a) {
         const Animation& animation = model->animations[a];
@@ -98,6 +103,8 @@ void model_tree_fill(TreeView* tree, Model* model) {
         char name[frame_name_length + 1];
         copy_name(name, animation.name);
         const bool timed = animation.intervals != nullptr;
+        // A frame group has no name of its own: it is shown by its number.
+        if (!name[0] && timed) std::snprintf(name, sizeof name, "Group%d", int(++groups_shown));
         TreeNode* n = timed ? node(name, picture_animation_timed, picture_animation_timed)
                             : node(name, picture_animation, picture_animation_open);
         attach_item(n, model, model_item_animation, a);
@@ -129,6 +136,9 @@ void model_tree_choose(const ModelTreeItem* item) {
     switch (item->kind) {
     case model_item_skin:
         select_skin(item->model, item->index);
+        break;
+    case model_item_skin_group:
+        select_skin(item->model, item->model->skin_entries[item->index].first_picture);
         break;
     case model_item_animation:
         select_animation(item->model, item->index);
@@ -162,3 +172,49 @@ void model_tree_add_object(TreeView* tree, Model* model, int32_t number) {
     }
     tree_layout(tree);
 }
+
+int32_t model_tree_skin_entry(const ModelTreeItem* item) {
+    if (!item) return -1;
+    if (item->kind == model_item_skin_group) return item->index;
+    if (item->kind == model_item_skin) return model_skin_entry(item->model, item->index);
+    return -1;
+}
+
+namespace {
+
+void mark_chain(TreeNode* n, int32_t kind, int32_t first, int32_t last) {
+    for (; n; n = n->next) {
+        const ModelTreeItem* item = static_cast<const ModelTreeItem*>(n->data);
+        bool marked = false;
+        if (item && kind == model_item_frame && item->kind == model_item_frame)
+            marked = item->index >= first && item->index <= last;
+        // A skin entry's own node is marked (a group's pictures are not).
+        if (item && kind == model_item_skin && n->parent && !n->parent->data) {
+            const int32_t e = model_tree_skin_entry(item);
+            marked = e >= first && e <= last;
+        }
+        n->marked = marked ? 1 : 0;
+        // A marked node is shown: the animations (or groups) holding it open.
+        if (marked)
+            for (TreeNode* p = n->parent; p; p = p->parent) tree_node_expand(p);
+        mark_chain(n->first_child, kind, first, last);
+    }
+}
+
+TreeNode* find_frame(TreeNode* n, int32_t frame) {
+    for (; n; n = n->next) {
+        const ModelTreeItem* item = static_cast<const ModelTreeItem*>(n->data);
+        if (item && item->kind == model_item_frame && item->index == frame) return n;
+        if (TreeNode* found = find_frame(n->first_child, frame)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void model_tree_mark(TreeView* tree, int32_t kind, int32_t first, int32_t last) {
+    mark_chain(tree->root, kind, first, last);
+    tree_layout(tree);
+}
+
+TreeNode* model_tree_frame_node(TreeView* tree, int32_t frame) { return find_frame(tree->root, frame); }

@@ -217,13 +217,17 @@ struct NoticeProgress {
     Window window;
     GuiObject* bar;
     int32_t filled; // pixels of the bar's client width
+
+    static const GuiKind gui_kind;
 };
+
+const GuiKind NoticeProgress::gui_kind = {"progress", &Window::gui_kind};
 
 constexpr uint32_t progress_fill_colour = pack_rgb(8, 12, 9); // as an active title bar
 constexpr uint32_t progress_empty_colour = pack_rgb(63, 63, 63);
 
 void progress_bar_paint(GuiObject* bar) {
-    const NoticeProgress* progress = reinterpret_cast<const NoticeProgress*>(bar->parent);
+    const NoticeProgress* progress = gui_cast<NoticeProgress>(bar->parent);
     const Rect& c = bar->client;
     const int32_t split = c.x1 + progress->filled;
     if (split > c.x1) fill_rect(c.x1, c.y1, split - 1, c.y2, nearest_colour_rgb(progress_fill_colour));
@@ -236,6 +240,7 @@ Window* notice_progress_open(const char* text) {
     NoticeProgress* progress = static_cast<NoticeProgress*>(mem_alloc(sizeof(NoticeProgress)));
     Window* window = &progress->window;
     build_notice(window, text, nullptr, 0, nullptr);
+    window->base.kind = &NoticeProgress::gui_kind;
     GuiObject* base = &window->base;
     // Work in progress cannot be stopped: the notice has no close button.
     if (window->close_button) window->close_button->label.base.hidden = 1;
@@ -259,7 +264,7 @@ Window* notice_progress_open(const char* text) {
 
 void notice_progress_set(Window* notice, uint64_t done, uint64_t total) {
     if (!notice) return;
-    NoticeProgress* progress = reinterpret_cast<NoticeProgress*>(notice);
+    NoticeProgress* progress = gui_cast<NoticeProgress>(&notice->base);
     const Rect& c = progress->bar->client;
     const int64_t width = c.x2 - c.x1 + 1;
     const int32_t filled = total == 0 ? int32_t(width) : int32_t(width * int64_t(done < total ? done : total) / int64_t(total));

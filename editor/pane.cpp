@@ -14,6 +14,7 @@
 #include "editor/notice.h"
 #include "editor/pick_texel.h"
 #include "editor/quad_view.h"
+#include "editor/skin_painting.h"
 #include "graphics/draw.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
@@ -414,45 +415,6 @@ EditHistory* history_of(const Pane* pane) { return quad_view_history_of(&pane->b
 void record_gesture(const Pane* pane, EditKind kind) {
     EditHistory* history = history_of(pane);
     if (!history_recording(history, kind)) history_begin(history, pane->view.model, kind);
-}
-
-/*
-================
-skin_to_edit
-
-Strokes and fills change the current skin itself, also while the model
-shows it in the player colours: that copy is only what the panes draw, and
-whatever was painted into it would be neither saved nor undone. `index`
-gets the skin's number, or -1 when the pane shows some other picture.
-================
-*/
-Image* skin_to_edit(Model* model, int32_t* index) {
-    *index = -1;
-    const int32_t k = model->current_skin;
-    Image* current = k >= 0 && k < model->header.num_skins && model->skins ? model->skins[k] : nullptr;
-    if (current && (model->shown_skin == current ||
-                    (model->translated_skin && model->shown_skin == model->translated_skin))) {
-        *index = k;
-        return current;
-    }
-    return model->shown_skin;
-}
-
-void mark_skin_edited(Model* model) {
-    if (model->translated_skin && model->shown_skin == model->translated_skin) translate_skin(model);
-    model->needs_transform = 1;
-    model->skin_changed = 1;
-    model->changed = 1;
-}
-
-// A line on the shown skin, with the skin as the drawing target for the
-// while; the target and the clip are as before afterwards.
-void draw_on_skin(Image* skin, int32_t xa, int32_t ya, int32_t xb, int32_t yb, uint8_t colour) {
-    const DrawContext saved = draw_context;
-    select_image_target(skin);
-    draw_line(xa, ya, xb, yb, colour);
-    select_back_buffer();
-    draw_context = saved;
 }
 
 // Whether triangle `to` shares a corner with triangle `from`.

@@ -24,7 +24,7 @@ int32_t limited(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? 
 
 // The corners of one triangle, or false when one of them has no screen
 // position (at or behind the eye) or the triangle names no vertex.
-bool corners_of(const PaneView* pane, int32_t triangle, int32_t seam_shift, Corner* c) {
+bool corners_of(const PaneView* pane, int32_t triangle, int32_t skin_width, Corner* c) {
     const Model* model = pane->model;
     const Triangle& tri = model->triangles[triangle];
     for (int k = 0; k < 3; ++k) {
@@ -32,7 +32,7 @@ bool corners_of(const PaneView* pane, int32_t triangle, int32_t seam_shift, Corn
         if (v < 0 || v >= model->header.num_verts) return false;
         const ModelVertex& sv = pane->screen_vertices[v];
         if (sv.z <= 0) return false;
-        const int64_t s = int64_t(sv.s) + (sv.on_seam && !tri.faces_front ? seam_shift : 0);
+        const int64_t s = corner_skin_s(tri, sv.s, sv.on_seam, skin_width);
         c[k] = Corner{sv.x, sv.y, s, sv.t};
     }
     return true;
@@ -57,12 +57,11 @@ bool pick_texel(const PaneView* pane, int32_t x, int32_t y, PickedTexel* picked)
     if (!model || !model->triangles || !pane->screen_vertices || !pane->triangle_order) return false;
     const int32_t tris = model->header.num_tris;
     const int32_t skin_width = model->shown_skin ? model->shown_skin->width : model->header.skin_width;
-    const int32_t seam_shift = skin_width / 2;
     for (int32_t i = tris - 1; i >= 0; --i) {
         const int32_t triangle = pane->triangle_order[i].triangle;
         if (triangle < 0 || triangle >= tris) continue;
         Corner c[3];
-        if (!corners_of(pane, triangle, seam_shift, c)) continue;
+        if (!corners_of(pane, triangle, skin_width, c)) continue;
         const int64_t min_x = std::min({c[0].x, c[1].x, c[2].x});
         const int64_t max_x = std::max({c[0].x, c[1].x, c[2].x});
         if (x < min_x || x > max_x) continue;

@@ -92,6 +92,16 @@ void user_places_choose(bool caches_here) {
     std::strcat(settings_path, settings_file_name);
 }
 
+bool user_cache_file_path(const char* name, char* path, size_t capacity) {
+    char folder[vf_path_max + 1];
+    if (!set_folder(folder, base_folder("XDG_CACHE_HOME", ".cache"))) return false;
+    const size_t used = std::strlen(folder), length = std::strlen(name);
+    if (used + length + 1 > capacity) return false;
+    std::memcpy(path, folder, used);
+    std::memcpy(path + used, name, length + 1);
+    return true;
+}
+
 bool user_places_are_xdg() { return xdg; }
 
 const char* settings_file_path() { return settings_path[0] ? settings_path : settings_file_name; }

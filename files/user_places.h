@@ -22,6 +22,12 @@ const char* settings_file_path();
 // The cache file `name` in the cache folder, written to `path` (at least
 // capacity 256); false when it would not fit (the name alone is then used).
 bool cache_file_path(const char* name, char* path, size_t capacity);
+// The file `name` in the user's cache folder ($XDG_CACHE_HOME/tarn/, or
+// ~/.cache/tarn/) whatever the current directory holds and whatever
+// user_places_choose decided, for a run that may read the program's caches
+// but keeps no settings (the thumbnailer). False when there is no such
+// folder or the path would not fit.
+bool user_cache_file_path(const char* name, char* path, size_t capacity);
 // Makes the folder the settings file or the caches go to, when it is
 // missing; true when it exists afterwards (always true in the current
 // directory).

@@ -1,11 +1,14 @@
 // The MDL loader on any bytes: a model it refuses leaves nothing behind, and
 // a model it accepts must save, and the saved file must load again into a
 // model of the same shape (the second load goes through a file, the first
-// through memory, so both readers are exercised).
+// through memory, so both readers are exercised). A model it accepts also
+// exports as glTF: a whole .glb whose header counts its bytes.
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "core/byte_buffer.h"
+#include "model/gltf_writer.h"
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model.h"
@@ -24,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(failure != nullptr, "a refused model gave no reason");
         return 0;
     }
+    // A few frames are enough to walk every part of the exporter.
+    const int32_t last = model->header.num_frames < 8 ? model->header.num_frames - 1 : 7;
+    ByteBuffer gltf{};
+    const char* why = nullptr;
+    if (gltf_encode(model, GltfChoices{0, last, 0, true}, &gltf, &why))
+        fuzz::check(gltf.size >= 28 && std::memcmp(gltf.data, "glTF", 4) == 0 &&
+                        uint32_t(gltf.data[8] | gltf.data[9] << 8 | gltf.data[10] << 16 | uint32_t(gltf.data[11]) << 24) ==
+                            gltf.size,
+                    "the exported .glb does not count its bytes");
+    byte_buffer_free(&gltf);
     const std::string path = fuzz::scratch_file("saved.mdl");
     uint8_t* encoded = nullptr;
     uint32_t encoded_size = 0;

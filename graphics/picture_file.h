@@ -1,4 +1,6 @@
-// The output file of a picture writer (GIF, BMP).
+// The output file of a picture writer (GIF, BMP, PNG), and of the other
+// files TARN makes for other programs (exported models and their
+// materials).
 //
 // A picture replaces its file through a temporary file beside it, renamed
 // over the target only once every byte is on the disk, so a full disk, a

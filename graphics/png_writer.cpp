@@ -1,50 +1,42 @@
-// PNG output: the picture as an 8-bit SDL surface, saved by SDL2_image
-// into memory.
+// PNG through SDL2_image: a surface of the picture is saved into a
+// write-only stream that appends to a ByteBuffer.
 #include "graphics/png_writer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cstring>
-#include <vector>
 
-#include "core/memory.h"
 #include "devices/video.h"
 
 namespace {
 
-const char* last_failure = "";
+ByteBuffer* sink_of(SDL_RWops* rw) { return static_cast<ByteBuffer*>(rw->hidden.unknown.data1); }
+// The write position, kept beside the buffer in the stream's second slot.
+size_t& position_of(SDL_RWops* rw) { return *static_cast<size_t*>(rw->hidden.unknown.data2); }
 
-// ---------------------------------------------------------------------------
-// A write-only SDL_RWops that appends to a byte vector.
-struct MemorySink {
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-};
-
-MemorySink* sink_of(SDL_RWops* rw) { return static_cast<MemorySink*>(rw->hidden.unknown.data1); }
-
-Sint64 sink_size(SDL_RWops* rw) { return Sint64(sink_of(rw)->bytes.size()); }
+Sint64 sink_size(SDL_RWops* rw) { return Sint64(sink_of(rw)->size); }
 
 Sint64 sink_seek(SDL_RWops* rw, Sint64 offset, int whence) {
-    MemorySink* s = sink_of(rw);
     Sint64 base = 0;
-    if (whence == RW_SEEK_CUR) base = Sint64(s->position);
-    else if (whence == RW_SEEK_END) base = Sint64(s->bytes.size());
+    if (whence == RW_SEEK_CUR) base = Sint64(position_of(rw));
+    else if (whence == RW_SEEK_END) base = Sint64(sink_of(rw)->size);
     const Sint64 to = base + offset;
-    if (to < 0) return -1;
-    s->position = size_t(to);
+    if (to < 0 || to > Sint64(0xFFFFFFF0u)) return -1;
+    position_of(rw) = size_t(to);
     return to;
 }
 
 size_t sink_read(SDL_RWops*, void*, size_t, size_t) { return 0; }
 
 size_t sink_write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    MemorySink* s = sink_of(rw);
+    ByteBuffer* b = sink_of(rw);
+    size_t& at = position_of(rw);
     const size_t n = size * count;
-    if (s->position + n > s->bytes.size()) s->bytes.resize(s->position + n);
-    std::memcpy(s->bytes.data() + s->position, data, n);
-    s->position += n;
+    if (at + n > 0xFFFFFFF0u) return 0;
+    if (at + n > b->size) byte_buffer_fill(b, 0, uint32_t(at + n - b->size));
+    std::memcpy(b->data + at, data, n);
+    at += n;
     return count;
 }
 
@@ -53,35 +45,17 @@ int sink_close(SDL_RWops* rw) {
     return 0;
 }
 
-} // namespace
+const char* last_failure = "";
 
-const char* png_encode_failure() { return last_failure; }
-
-uint8_t* png_encode(const Image* image, uint32_t* size) {
-    *size = 0;
-    last_failure = "";
-    if (!image || image->width == 0 || image->height == 0) return nullptr;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image->width, image->height, 8, SDL_PIXELFORMAT_INDEX8);
-    if (!surface) {
-        last_failure = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Color colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {uint8_t(palette[i * 3] << 2), uint8_t(palette[i * 3 + 1] << 2), uint8_t(palette[i * 3 + 2] << 2),
-                      uint8_t(i == transparent_index ? 0 : 255)};
-    SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
-    SDL_SetColorKey(surface, SDL_TRUE, transparent_index);
-    for (int y = 0; y < image->height; ++y)
-        std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
-                    image->pixels + size_t(y) * image->width, image->width);
-
-    MemorySink sink;
+// Saves the surface as PNG at the end of `out`; the surface is released.
+bool save(SDL_Surface* surface, ByteBuffer* out) {
+    size_t position = out->size;
     SDL_RWops* rw = SDL_AllocRW();
     bool encoded = false;
     if (rw) {
         rw->type = SDL_RWOPS_UNKNOWN;
-        rw->hidden.unknown.data1 = &sink;
+        rw->hidden.unknown.data1 = out;
+        rw->hidden.unknown.data2 = &position;
         rw->size = sink_size;
         rw->seek = sink_seek;
         rw->read = sink_read;
@@ -90,12 +64,42 @@ uint8_t* png_encode(const Image* image, uint32_t* size) {
         encoded = IMG_SavePNG_RW(surface, rw, 1) == 0;
     }
     SDL_FreeSurface(surface);
-    if (!encoded || sink.bytes.empty()) {
-        last_failure = IMG_GetError();
-        return nullptr;
-    }
-    *size = uint32_t(sink.bytes.size());
-    auto* bytes = static_cast<uint8_t*>(mem_alloc(*size));
-    std::memcpy(bytes, sink.bytes.data(), sink.bytes.size());
-    return bytes;
+    if (!encoded) last_failure = IMG_GetError();
+    return encoded;
 }
+
+} // namespace
+
+bool png_encode_image(const Image* image, bool keep_transparency, ByteBuffer* out) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image->width, image->height, 8, SDL_PIXELFORMAT_INDEX8);
+    if (!surface) {
+        last_failure = SDL_GetError();
+        return false;
+    }
+    SDL_Color colours[256];
+    for (int i = 0; i < 256; ++i) {
+        const bool clear = keep_transparency && i == transparent_index;
+        colours[i] = {png_component(palette[i * 3]), png_component(palette[i * 3 + 1]),
+                      png_component(palette[i * 3 + 2]), uint8_t(clear ? 0 : 255)};
+    }
+    SDL_SetPaletteColors(surface->format->palette, colours, 0, 256);
+    if (keep_transparency) SDL_SetColorKey(surface, SDL_TRUE, transparent_index);
+    for (int y = 0; y < image->height; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
+                    image->pixels + size_t(y) * image->width, image->width);
+    return save(surface, out);
+}
+
+bool png_encode_rgba(const uint8_t* pixels, int32_t width, int32_t height, ByteBuffer* out) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        last_failure = SDL_GetError();
+        return false;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch),
+                    pixels + size_t(y) * size_t(width) * 4, size_t(width) * 4);
+    return save(surface, out);
+}
+
+const char* png_failure() { return last_failure; }

@@ -78,6 +78,7 @@ struct GuiObject {
     uint16_t last_buttons;
     int32_t click_phase_left, click_phase_right; // 0, 1 or 2
     int32_t double_click_due;
+    uint8_t takes_wheel;   // the wheel goes to this object even when it scrolls (it zooms)
     const GuiKind* kind; // the record the object begins; object_init sets the plain one
 
     static const GuiKind gui_kind;
@@ -172,9 +173,8 @@ bool object_being_destroyed(const GuiObject* obj);
 // resized object's scrollbars are laid out before the refresh.
 void set_rect(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // How set_rect lays out the scrollbars of a resized object: filled by the
-// scrollbar code (gui/scrollbar.h) the first time it lays out an object's
-// bars, as every object that wants them has done before it is resized.
-// Empty: no object has bars.
+// scrollbar code (gui/scrollbar.h) as the program starts. Empty: the
+// program has no scrollbars.
 extern GuiMovedRoutine layout_scrollbars_routine;
 void move_by(GuiObject* obj, int32_t dx, int32_t dy);
 // Draws the object and its subtree now, within the active clip.

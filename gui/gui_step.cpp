@@ -125,10 +125,12 @@ void gui_step() {
     const int32_t notches = input_backend && input_backend->mouse_wheel ? input_backend->mouse_wheel() : 0;
     if (desktop) dispatch_pointer(desktop, x, y, buttons & (button_left | button_right));
     // The wheel goes to what the pointer is over now that dispatch has seen it:
-    // the nearest scrolled object scrolls, or else the object itself is told.
+    // the nearest scrolled object scrolls, or else the object itself is told
+    // (first of all one that takes the wheel for itself).
     if (notches != 0 && desktop) {
         GuiObject* under = hovered_object(desktop);
-        if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
+        if (under && under->takes_wheel) under->on_event(under, msg_wheel, x, y, notches);
+        else if (!scroll_by_wheel(under, notches) && under) under->on_event(under, msg_wheel, x, y, notches);
     }
     present();
     if (screen_pixels_sent() > 0) gui_want_pass_at(clock_ms());

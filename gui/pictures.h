@@ -86,6 +86,9 @@ extern Image* picture_start;         // "Start dropped files in Windows"
 // --- Model window: 3D editor toolbar (12 × 12) ----------------------------
 extern Image* picture_skin_editor;   // "Switch to skin editor"
 extern Image* picture_save;          // "Save" (both toolbars)
+extern Image* picture_model_properties; // "Model properties" (3D toolbar), and its window's icon
+extern Image* picture_save_as;       // "Save as..." (both toolbars), the name dialog's icon
+extern Image* picture_export_gltf;   // "Export glTF..."
 extern Image* picture_previous_frame;
 extern Image* picture_stop;
 extern Image* picture_play;
@@ -108,6 +111,8 @@ extern Image* picture_reduce_skins;
 extern Image* picture_editor_3d;     // "Switch to 3D editor"
 extern Image* picture_vertices;      // "Show/hide vertices", and a pane's "Toggle vertices"
 extern Image* picture_mesh;          // "Show/hide mesh"
+extern Image* picture_export_skin;   // "Export skin..."
+extern Image* picture_import_skin;   // "Import skin..."
 extern Image* picture_tree_pin;      // the tree button
 extern Image* picture_model;         // the tree's root and "Objects"; a dragged object
 extern Image* picture_object;        // a selected object
@@ -116,6 +121,11 @@ extern Image* picture_animation;
 extern Image* picture_animation_open;  // a selected animation
 extern Image* picture_animation_timed; // an animation with frame times
 extern Image* picture_frame;
+extern Image* picture_tree_rename;    // the buttons above the model tree
+extern Image* picture_tree_delete;
+extern Image* picture_tree_duplicate;
+extern Image* picture_tree_group;
+extern Image* picture_tree_ungroup;
 
 // --- 3D panes: the tool strip (12 × 12) and the corner tab ----------------
 extern Image* picture_corner_tab;    // 8 × 8, slides the strip in

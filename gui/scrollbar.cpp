@@ -223,7 +223,6 @@ void refresh_if_shown(GuiObject* obj) {
 }
 
 void layout_scrollbars(GuiObject* obj) {
-    layout_scrollbars_routine = layout_scrollbars;
     // A bar lies over the content's edge, so with one bar the content must
     // fit in what that bar leaves across: otherwise its last rows (or
     // columns) could never be brought into view.
@@ -238,6 +237,17 @@ void layout_scrollbars(GuiObject* obj) {
     layout_axis(obj, true, horizontal);
     layout_axis(obj, false, vertical);
 }
+
+namespace {
+
+// set_rect lays out a resized object's scrollbars through this slot
+// (gui/gui_object.h), filled as the program starts whenever the scrollbar
+// code is part of it.
+struct LayoutSlot {
+    LayoutSlot() { layout_scrollbars_routine = layout_scrollbars; }
+} layout_slot;
+
+} // namespace
 
 const GuiKind Scrollbar::gui_kind = {"scrollbar", &GuiObject::gui_kind};
 

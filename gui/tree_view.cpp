@@ -49,6 +49,10 @@ void paint_chain(const TreeNode* node, int32_t x, int32_t y) {
             draw_hline(x + 4, x + 9, y + half, tree_line_colour);
             const int32_t picture_width = picture ? picture->width : 0;
             if (picture) blit_image(picture, x + tree_indent, y);
+            if (node->text && node->marked) {
+                const int32_t tx = x + tree_indent + picture_width + 1;
+                fill_rect(tx - 1, y, tx + text_width(node->text), y + fh - 1, gui_colour(gui_colour_highlight));
+            }
             if (node->text) draw_text(node->text, x + tree_indent + picture_width + 1, y);
             if (node->expandable && node->expanded) paint_chain(node->first_child, x + tree_indent, y + fh);
             draw_vline(x + 4, y, node->next ? next_y - 1 : y + half, tree_line_colour);
@@ -222,4 +226,15 @@ void tree_select(TreeView* tree, TreeNode* node) {
     if (tree->selected && tree->selected != node) tree->selected->selected = 0;
     if (node) node->selected = 1;
     tree->selected = node;
+}
+
+int32_t tree_node_row(const TreeNode* node, int32_t* depth) {
+    int32_t row = 0;
+    *depth = 0;
+    for (const TreeNode* n = node; n->parent; n = n->parent) {
+        ++*depth;
+        row += 1;
+        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
+    }
+    return row;
 }

@@ -27,6 +27,7 @@ struct TreeNode {
     uint8_t expanded;   // children are shown
     uint8_t selected;   // this node is the selected one
     uint8_t expandable; // has children, or may get them from on_expand
+    uint8_t marked;     // drawn on the highlight bar (one of a run of chosen nodes)
     const Image* icon_selected; // shown while selected; not owned
     const Image* icon;          // shown otherwise; not owned
     char* text;  // owned
@@ -78,6 +79,11 @@ void tree_layout(TreeView* tree);
 // the root), and through `depth` its level (0 for the root); null when no
 // node is there.
 TreeNode* tree_node_at_row(TreeView* tree, int32_t row, int32_t* depth);
+
+// The row a node is shown on, counted from the top of the content (the
+// root is row 0), and through `depth` its level; its ancestors are taken as
+// expanded.
+int32_t tree_node_row(const TreeNode* node, int32_t* depth);
 
 // The tree's own message handling, for users that chain to it.
 void tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);

@@ -344,7 +344,7 @@ void window_close_request(Window* w) {
     w->base.destroy_pending = 1;
 }
 
-bool object_is_window(const GuiObject* obj) { return obj && obj->on_moved == window_layout_title_bar; }
+bool object_is_window(const GuiObject* obj) { return obj && gui_is(obj, Window::gui_kind); }
 
 namespace {
 

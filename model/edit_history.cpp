@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "model/mdl_loader.h"
 #include "model/model_operations.h"
 
 // A frame as it was when first noted in the open step.
@@ -35,6 +36,7 @@ struct HistoryOpenStep {
     HistoryObjects* objects;         // Group, Ungroup: the tables before
     HistorySkins* skin_set;          // resample, reduce: every skin before
     Image** skin_pointers;           // and the images the model had then
+    HistoryLayout* layout;           // arrangement edits: the layout before
     int32_t skins_before;            // num_skins at history_begin
     int32_t current_skin_before;
 };
@@ -275,6 +277,144 @@ void exchange_skins(HistorySkins* taken, Model* model) {
 }
 
 // ---------------------------------------------------------------------------
+// The arrangement: frames, skins, their groups and the modder's header fields.
+
+GroupInterval* copy_intervals(const GroupInterval* from, int32_t count) { return copy_array(from, count); }
+
+HistoryLayout* take_layout(const Model* model, bool with_frames, bool with_skins) {
+    const MdlHeader& h = model->header;
+    HistoryLayout* taken = mem_new_array<HistoryLayout>(1);
+    taken->vertex_count = h.num_verts;
+    taken->frame_count = h.num_frames;
+    if (with_frames && model->frames) {
+        taken->frames = mem_new_array<ModelVertex*>(uint32_t(h.num_frames));
+        for (int32_t f = 0; f < h.num_frames; ++f) taken->frames[f] = copy_array(model->frames[f], h.num_verts);
+        taken->frame_infos = copy_array(model->frame_infos, h.num_frames);
+    }
+    taken->frame_group_count = model->frame_group_count;
+    taken->frame_groups = copy_array(model->frame_groups, model->frame_group_count);
+    for (int32_t g = 0; g < taken->frame_group_count; ++g)
+        taken->frame_groups[g].intervals = copy_intervals(model->frame_groups[g].intervals, model->frame_groups[g].frame_count);
+    taken->skin_count = h.num_skins;
+    if (with_skins && model->skins) {
+        taken->skins = mem_new_array<Image*>(uint32_t(h.num_skins));
+        for (int32_t k = 0; k < h.num_skins; ++k) taken->skins[k] = copy_image(model->skins[k]);
+    }
+    taken->skin_entry_count = model->skin_entry_count;
+    taken->skin_entries = copy_array(model->skin_entries, model->skin_entry_count);
+    for (int32_t e = 0; e < taken->skin_entry_count; ++e)
+        taken->skin_entries[e].intervals =
+            model->skin_entries[e].intervals
+                ? copy_intervals(model->skin_entries[e].intervals, model->skin_entries[e].picture_count)
+                : nullptr;
+    taken->flags = h.flags;
+    taken->sync_type = h.sync_type;
+    std::memcpy(taken->eye_position, h.eye_position, sizeof taken->eye_position);
+    taken->current_frame = model->current_frame;
+    taken->current_skin = model->current_skin;
+    return taken;
+}
+
+void free_layout(HistoryLayout* taken) {
+    if (!taken) return;
+    if (taken->frames)
+        for (int32_t f = 0; f < taken->frame_count; ++f) mem_free(taken->frames[f]);
+    mem_free(taken->frames);
+    mem_free(taken->frame_infos);
+    for (int32_t g = 0; g < taken->frame_group_count; ++g) mem_free(taken->frame_groups[g].intervals);
+    mem_free(taken->frame_groups);
+    if (taken->skins)
+        for (int32_t k = 0; k < taken->skin_count; ++k) mem_free(taken->skins[k]);
+    mem_free(taken->skins);
+    for (int32_t e = 0; e < taken->skin_entry_count; ++e) mem_free(taken->skin_entries[e].intervals);
+    mem_free(taken->skin_entries);
+    mem_free(taken);
+}
+
+uint64_t layout_bytes(const HistoryLayout* taken) {
+    uint64_t bytes = sizeof(HistoryLayout) + uint64_t(taken->frame_group_count) * sizeof(FrameGroup) +
+                     uint64_t(taken->skin_entry_count) * sizeof(SkinEntry);
+    if (taken->frames)
+        bytes += uint64_t(taken->frame_count) *
+                 (sizeof(ModelVertex*) + sizeof(FrameInfo) + uint64_t(taken->vertex_count) * sizeof(ModelVertex));
+    for (int32_t g = 0; g < taken->frame_group_count; ++g)
+        bytes += uint64_t(taken->frame_groups[g].frame_count) * sizeof(GroupInterval);
+    if (taken->skins)
+        for (int32_t k = 0; k < taken->skin_count; ++k)
+            if (taken->skins[k]) bytes += image_bytes(taken->skins[k]) + sizeof(Image*);
+    return bytes;
+}
+
+bool same_intervals(const GroupInterval* a, const GroupInterval* b, int32_t count) {
+    if (!a || !b) return a == b;
+    for (int32_t k = 0; k < count; ++k)
+        if (a[k].bits != b[k].bits || a[k].seconds != b[k].seconds) return false;
+    return true;
+}
+
+bool same_layout(const HistoryLayout* taken, const Model* model) {
+    const MdlHeader& h = model->header;
+    if (taken->frame_count != h.num_frames || taken->skin_count != h.num_skins || taken->flags != h.flags ||
+        taken->sync_type != h.sync_type || std::memcmp(taken->eye_position, h.eye_position, sizeof h.eye_position) ||
+        taken->frame_group_count != model->frame_group_count || taken->skin_entry_count != model->skin_entry_count)
+        return false;
+    for (int32_t g = 0; g < taken->frame_group_count; ++g) {
+        const FrameGroup &a = taken->frame_groups[g], &b = model->frame_groups[g];
+        if (a.first_frame != b.first_frame || a.frame_count != b.frame_count ||
+            !same_intervals(a.intervals, b.intervals, a.frame_count))
+            return false;
+    }
+    for (int32_t e = 0; e < taken->skin_entry_count; ++e) {
+        const SkinEntry &a = taken->skin_entries[e], &b = model->skin_entries[e];
+        if (a.first_picture != b.first_picture || a.picture_count != b.picture_count || a.is_group != b.is_group ||
+            !same_intervals(a.intervals, b.intervals, a.picture_count))
+            return false;
+    }
+    if (taken->frames) {
+        for (int32_t f = 0; f < h.num_frames; ++f)
+            if (std::memcmp(taken->frames[f], model->frames[f], size_t(h.num_verts) * sizeof(ModelVertex)))
+                return false;
+        if (std::memcmp(taken->frame_infos, model->frame_infos, size_t(h.num_frames) * sizeof(FrameInfo))) return false;
+    }
+    if (taken->skins)
+        for (int32_t k = 0; k < h.num_skins; ++k)
+            if (taken->skins[k]->width != model->skins[k]->width || taken->skins[k]->height != model->skins[k]->height ||
+                std::memcmp(taken->skins[k]->pixels, model->skins[k]->pixels,
+                            size_t(model->skins[k]->width) * model->skins[k]->height))
+                return false;
+    return true;
+}
+
+void exchange_layout(HistoryLayout* taken, Model* model) {
+    MdlHeader& h = model->header;
+    if (taken->frames) {
+        std::swap(taken->frame_count, h.num_frames);
+        std::swap(taken->frames, model->frames);
+        std::swap(taken->frame_infos, model->frame_infos);
+    }
+    if (taken->skins) {
+        std::swap(taken->skin_count, h.num_skins);
+        std::swap(taken->skins, model->skins);
+    }
+    std::swap(taken->frame_group_count, model->frame_group_count);
+    std::swap(taken->frame_groups, model->frame_groups);
+    std::swap(taken->skin_entry_count, model->skin_entry_count);
+    std::swap(taken->skin_entries, model->skin_entries);
+    std::swap(taken->flags, h.flags);
+    std::swap(taken->sync_type, h.sync_type);
+    for (int a = 0; a < 3; ++a) std::swap(taken->eye_position[a], h.eye_position[a]);
+    std::swap(taken->current_frame, model->current_frame);
+    std::swap(taken->current_skin, model->current_skin);
+    if (model->current_frame >= h.num_frames) model->current_frame = h.num_frames - 1;
+    if (model->current_skin >= h.num_skins) model->current_skin = h.num_skins - 1;
+    model->shown_vertices = model->frames[model->current_frame];
+    build_animations(model);
+    if (model->current_animation >= model->animation_count) model->current_animation = 0;
+    select_skin(model, model->current_skin);
+    refresh_shown_skin(model);
+}
+
+// ---------------------------------------------------------------------------
 // Steps.
 
 void free_step(HistoryStep* step) {
@@ -286,6 +426,7 @@ void free_step(HistoryStep* step) {
     free_skins(step->skins);
     if (step->new_skin) mem_free(step->new_skin->image);
     mem_free(step->new_skin);
+    free_layout(step->layout);
     mem_free(step);
 }
 
@@ -302,6 +443,7 @@ void free_open(HistoryOpenStep* open) {
     free_objects(open->objects);
     free_skins(open->skin_set);
     mem_free(open->skin_pointers);
+    free_layout(open->layout);
     mem_free(open);
 }
 
@@ -332,6 +474,12 @@ bool step_fits(const HistoryStep* step, const Model* model, bool in_force) {
         const HistorySkins* taken = step->skins;
         if (taken->skin_count != header.num_skins || taken->vertex_count != header.num_verts) return false;
         if (taken->frame_coordinates && taken->frame_count != header.num_frames) return false;
+    }
+    if (step->layout) {
+        const HistoryLayout* taken = step->layout;
+        if (taken->vertex_count != header.num_verts) return false;
+        if (!taken->frames && taken->frame_count != header.num_frames) return false;
+        if (!taken->skins && taken->skin_count != header.num_skins) return false;
     }
     if (step->new_skin) {
         const HistoryNewSkin* added = step->new_skin;
@@ -392,13 +540,18 @@ void exchange_step(HistoryStep* step, Model* model, bool undo) {
     auto skins = [&] {
         if (step->skins) exchange_skins(step->skins, model);
     };
+    auto layout = [&] {
+        if (step->layout) exchange_layout(step->layout, model);
+    };
     if (undo) {
         vertices();
         patches();
         objects();
         new_skin();
         skins();
+        layout();
     } else {
+        layout();
         skins();
         new_skin();
         objects();
@@ -543,6 +696,14 @@ void record_new_skin(const HistoryOpenStep* open, const Model* model, HistorySte
     step->bytes += sizeof(HistoryNewSkin) + image_bytes(model->skins[added->index]);
 }
 
+void record_layout(HistoryOpenStep* open, const Model* model, HistoryStep* step) {
+    if (!open->layout || open->layout->vertex_count != model->header.num_verts || same_layout(open->layout, model))
+        return;
+    step->layout = open->layout;
+    open->layout = nullptr;
+    step->bytes += 2 * layout_bytes(step->layout);
+}
+
 void record_skins(HistoryOpenStep* open, const Model* model, HistoryStep* step) {
     HistorySkins* before = open->skin_set;
     if (!before || before->skin_count != model->header.num_skins || before->vertex_count != model->header.num_verts)
@@ -605,6 +766,15 @@ void history_begin(EditHistory* history, Model* model, EditKind kind) {
     case edit_kind_reduce_skins:
         open->skin_set = take_skins(model);
         open->skin_pointers = copy_array(model->skins, model->header.num_skins);
+        break;
+    case edit_kind_frames:
+        open->layout = take_layout(model, true, false);
+        break;
+    case edit_kind_skins:
+        open->layout = take_layout(model, false, true);
+        break;
+    case edit_kind_properties:
+        open->layout = take_layout(model, false, false);
         break;
     default:
         break;
@@ -684,7 +854,9 @@ bool history_end(EditHistory* history, Model* model) {
         record_objects(open, model, step);
         record_new_skin(open, model, step);
         record_skins(open, model, step);
-        if (step->vertex_count || step->patch_count || step->objects || step->new_skin || step->skins) {
+        record_layout(open, model, step);
+        if (step->vertex_count || step->patch_count || step->objects || step->new_skin || step->skins ||
+            step->layout) {
             push_step(history, step);
             follow_saved_point(history, model);
             recorded = true;

@@ -14,7 +14,8 @@
 //   ... the edit itself, through the usual model operations ...
 //   history_end (history, model);                // once the edit is over
 // A vertex drag notes the current frame by itself at history_begin, Group,
-// Ungroup, new skins, resample and reduce take what they need there too; an
+// Ungroup, new skins, resample, reduce and the arrangement edits take what
+// they need there too; an
 // edit that changed nothing records no step.
 //
 // The history holds no pointer to the model between calls; every record
@@ -35,6 +36,10 @@ enum EditKind : uint8_t {
     edit_kind_new_skin,
     edit_kind_resample_skins,
     edit_kind_reduce_skins,
+    // The arrangement edits (model/frame_edits.h) keep the layout before:
+    edit_kind_frames,        // rename, delete, duplicate, move, group, ungroup frames
+    edit_kind_skins,         // delete, group, ungroup, replace skins
+    edit_kind_properties,    // flags, sync type, eye position, durations
 };
 
 // How many steps a history keeps, and how many bytes they may hold, before
@@ -93,6 +98,25 @@ struct HistoryNewSkin {
     Image* image;
 };
 
+// The model's arrangement (frames, skins, their groups, the header fields a
+// modder sets), owned. frames and skins are held only by the kinds that
+// change them (null otherwise); the groups and header fields always.
+struct HistoryLayout {
+    int32_t vertex_count;
+    int32_t frame_count;
+    ModelVertex** frames;            // frame_count copies, or null
+    FrameInfo* frame_infos;          // with frames
+    int32_t frame_group_count;
+    FrameGroup* frame_groups;
+    int32_t skin_count;
+    Image** skins;                   // skin_count copies, or null
+    int32_t skin_entry_count;
+    SkinEntry* skin_entries;
+    int32_t flags, sync_type;
+    uint32_t eye_position[3];
+    int32_t current_frame, current_skin;
+};
+
 struct HistoryStep {
     EditKind kind;
     uint32_t serial;                 // tells the model's states apart (saved point)
@@ -104,6 +128,7 @@ struct HistoryStep {
     HistoryObjects* objects;         // or null
     HistorySkins* skins;             // or null
     HistoryNewSkin* new_skin;        // or null
+    HistoryLayout* layout;           // or null
 };
 
 struct HistoryOpenStep;

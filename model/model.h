@@ -71,6 +71,14 @@ struct Triangle {
 };
 static_assert(sizeof(Triangle) == 16, "Triangle is the file layout");
 
+// A triangle facing backwards samples the back of the model, kept in the
+// right half of the skin: its on-seam corners take their skin column half
+// a skin width further right. Every user of skin coordinates (the
+// renderer, the skin editor, the exporters) splits the seam by this rule.
+inline int64_t corner_skin_s(const Triangle& triangle, int32_t s, int32_t on_seam, int32_t skin_width) {
+    return on_seam && triangle.faces_front == 0 ? int64_t(s) + skin_width / 2 : int64_t(s);
+}
+
 // Per frame: the bounding box (16.16) and the name as stored in the file
 // (16 bytes, NUL-padded, not necessarily NUL-terminated).
 constexpr int32_t frame_name_length = 16;
@@ -179,6 +187,9 @@ struct TriangleOrderEntry {
 constexpr uint8_t vertex_flag_highlighted = 1; // under the mouse or inside a selection rectangle
 constexpr uint8_t vertex_flag_selected = 2;
 
+// The header flag with which the game turns the model as it plays.
+constexpr int32_t model_flag_rotate_bit = 8;
+
 // Playback and view defaults after a load.
 constexpr int32_t model_frame_duration = 100;  // clock units per animation frame
 constexpr int32_t model_initial_pitch = -1024; // angles: 4096 per turn
@@ -236,6 +247,8 @@ struct Model {
     int32_t frame_start_time;
     uint8_t spinning;
     int32_t last_spin_time;
+    int32_t last_rotate_time;             // the game's "rotate" flag turns a playing model: its last step
+    int32_t rotate_remainder;             // the part of an angle unit still owed
     uint8_t playing;
     int32_t frame_duration;
 

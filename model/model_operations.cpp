@@ -93,17 +93,6 @@ Image* halved_skin(const Image* in) {
     return out;
 }
 
-Image* scaled_skin(const Image* in, int32_t width, int32_t height) {
-    Image* out = image_alloc(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
-            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
-        }
-    }
-    return out;
-}
 
 // The new skins are made before any is released, so a refusal leaves the
 // model untouched.
@@ -173,7 +162,7 @@ void add_skin(Model* model, Image* image) {
     if (!image) return;
     const int32_t w = model->header.skin_width, h = model->header.skin_height;
     if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && (image->width != w || image->height != h)) {
-        Image* fitted = image->width && image->height ? scaled_skin(image, w, h) : nullptr;
+        Image* fitted = image->width && image->height ? scale_skin_nearest(image, w, h) : nullptr;
         mem_free(image);
         if (!fitted) return;
         image = fitted;
@@ -356,3 +345,14 @@ int32_t group_vertices(Model* model) {
     return n;
 }
 
+Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height) {
+    Image* out = image_alloc(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t sy = uint32_t(int64_t(y) * in->height / height);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t sx = uint32_t(int64_t(x) * in->width / width);
+            out->pixels[y * width + x] = in->pixels[sy * in->width + sx];
+        }
+    }
+    return out;
+}

@@ -42,6 +42,11 @@ void change_bottom_colour(Model* model);
 // (nearest texel) to skin_width × skin_height. The caller then selects it.
 void add_skin(Model* model, Image* image);
 
+// A new picture of width × height taking each texel from the nearest one of
+// `in` (no mixing, so the palette colours stay): what add_skin does to a
+// picture of another size.
+Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height);
+
 // The inverse of add_skin: the last skin leaves the model and is returned
 // (the caller owns it); null when there is none. The current skin stays,
 // or becomes the new last one when it was the one removed; what is shown

@@ -3,7 +3,9 @@
 //
 //   move X Y            put the pointer at (X, Y)               ends the pass
 //   down B / up B       press or release left, right or middle  ends the pass
-//   key C / key esc     type a character (or enter, space, tab, backspace);
+//   key C / key esc     type a character (or enter, space, tab, backspace),
+//                       or a key without one (delete, left, right, home,
+//                       end, f2);
 //                       with ctrl on (alt off) a letter comes as its
 //                       control code, Ctrl+Z as 2C1Ah          ends the pass
 //   shift|ctrl|alt on|off                                       immediate
@@ -114,6 +116,13 @@ uint16_t key_for_word(const char* word, const char* line) {
     } names[] = {{"esc", 0x1B}, {"enter", '\r'}, {"space", ' '}, {"tab", '\t'}, {"backspace", 0x08}};
     for (const auto& n : names)
         if (!std::strcmp(word, n.name)) return key_word_for_char(n.c);
+    static const struct {
+        const char* name;
+        uint16_t word;
+    } keys_without_character[] = {{"delete", key_delete}, {"left", key_left}, {"right", key_right},
+                                  {"home", key_home},     {"end", key_end},   {"f2", key_f2}};
+    for (const auto& k : keys_without_character)
+        if (!std::strcmp(word, k.name)) return k.word;
     if (word[0] && !word[1]) {
         // Held Ctrl makes a letter its control code, as the keyboard does.
         const bool ctrl = (shift_state & 0x0C) == 0x04;

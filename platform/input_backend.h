@@ -55,6 +55,14 @@ void input_select_sdl();
 // Key words of the BIOS keyboard (scan code high, character low).
 constexpr uint16_t key_escape = 0x011B;
 constexpr uint16_t key_enter = 0x1C0D;
+constexpr uint16_t key_backspace = 0x0E08;
+// Keys without a character keep only their scan code, as the BIOS gives them.
+constexpr uint16_t key_f2 = 0x3C00;
+constexpr uint16_t key_home = 0x4700;
+constexpr uint16_t key_left = 0x4B00;
+constexpr uint16_t key_right = 0x4D00;
+constexpr uint16_t key_end = 0x4F00;
+constexpr uint16_t key_delete = 0x5300;
 
 // The BIOS-like word of an ASCII character as typed on a PC keyboard. A
 // control code (1 to 26, as a terminal delivers Ctrl+letter) carries its

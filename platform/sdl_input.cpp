@@ -69,7 +69,15 @@ uint16_t word_for_key(const SDL_Keysym& key) {
         return key_word_for_char(c);
     }
     if (sym == SDLK_BACKSPACE || sym == SDLK_TAB) return key_word_for_char(uint8_t(sym));
-    return 0;
+    switch (sym) {
+    case SDLK_DELETE: return key_delete;
+    case SDLK_LEFT: return key_left;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_HOME: return key_home;
+    case SDLK_END: return key_end;
+    case SDLK_F2: return key_f2;
+    default: return 0;
+    }
 }
 
 // A drop arrives without a position, and during the file manager's drag

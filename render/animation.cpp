@@ -126,6 +126,17 @@ void animation_tick(Model* model) {
     }
     if (!model->playing) return;
     cycle_skin_group(model, time);
+    // The header's "rotate" flag: the game turns the model 100 degrees a
+    // second about its up axis, and so do the panes while it plays.
+    if (model->header.flags & model_flag_rotate_bit) {
+        const int64_t elapsed = int32_t(uint32_t(time) - uint32_t(model->last_rotate_time));
+        const int64_t turned = elapsed * 4096 * 100 + model->rotate_remainder;
+        const int64_t per_unit = int64_t(360) * 980;
+        model->yaw = int32_t(uint32_t(model->yaw) + uint32_t(turned / per_unit));
+        model->rotate_remainder = int32_t(turned % per_unit);
+        model->last_rotate_time = time;
+        model->needs_transform = 1;
+    }
 
     const int64_t duration = frame_duration_of(model, model->current_frame);
     const int64_t elapsed = int32_t(uint32_t(time) - uint32_t(model->frame_start_time));
@@ -171,6 +182,8 @@ void play_animation(Model* model) {
     model->playing = 1;
     model->frame_start_time = now();
     model->skin_cycle_start = model->frame_start_time;
+    model->last_rotate_time = model->frame_start_time;
+    model->rotate_remainder = 0;
     show_frame(model);
 }
 

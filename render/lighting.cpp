@@ -75,10 +75,14 @@ void build_lighting_map(uint8_t* map) {
 // rather than read past its end, and levels past the colormap's 64 rows are
 // cut to the last row so that no lookup leaves the colormap.
 void load_lighting_map() {
-    free_lighting_map();
     // The cache's place is the run's (files/user_places.h).
     char cache[vf_path_max + 1];
     cache_file_path(lighting_cache_name, cache, sizeof cache);
+    load_lighting_map_from(cache, true);
+}
+
+void load_lighting_map_from(const char* cache, bool save_built) {
+    free_lighting_map();
     if (uint8_t* data = load_dated_cache(cache, lighting_map_file_size)) {
         lighting_block = data;
         lighting_map = data + lighting_map_header_size;
@@ -91,7 +95,7 @@ void load_lighting_map() {
     put_word(lighting_block + 4, lighting_map_side);
     lighting_map = lighting_block + lighting_map_header_size;
     build_lighting_map(lighting_map);
-    if (cache_folder_make()) file_save_whole(cache, lighting_block, lighting_map_file_size);
+    if (save_built && cache_folder_make()) file_save_whole(cache, lighting_block, lighting_map_file_size);
 }
 
 void free_lighting_map() {

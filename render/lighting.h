@@ -35,4 +35,7 @@ void build_lighting_map(uint8_t* map);
 // which is written to phong.lmp (a file that cannot be written is not
 // reported). Entries beyond the colormap's last row are limited to it.
 void load_lighting_map();
+// The same from the cache file at `cache` (any path); a built map is
+// written there only with save_built.
+void load_lighting_map_from(const char* cache, bool save_built);
 void free_lighting_map();

@@ -520,12 +520,9 @@ void fill_triangle(const Model* model, const ModelVertex* sv, int32_t triangle, 
     // skin and fewer than 32768 rows, no pixel can leave it.
     bool inside = false;
     auto edge_attributes = [&]() {
-        const int64_t seam_shift = f.skin_width / 2;
         for (int i = 0; i < 3; ++i) {
             const ModelVertex& v = *c[i];
-            int64_t s = v.s;
-            if (v.on_seam && tri.faces_front == 0) s += seam_shift;
-            k[i].a[0] = with_half(s);
+            k[i].a[0] = with_half(corner_skin_s(tri, v.s, v.on_seam, f.skin_width));
             k[i].a[1] = with_half(v.t);
             if constexpr (light == Light::specular) {
                 k[i].a[2] = with_half(v.nx);

@@ -440,9 +440,14 @@ TEST_F(ModelWindowTest, AModelWhoseArchiveNameLeavesTheGameFolderIsNotSavedThere
         for (const std::string& t : texts) all += t + " ";
         EXPECT_NE(all.find("Cannot save"), std::string::npos) << all;
         EXPECT_NE(all.find("outside the folder"), std::string::npos) << all;
-        EXPECT_EQ(notice_button("Save as..."), nullptr) << "no way to ask for a name yet";
+        // The notice offers "Save as...", and the answer opens its dialog.
+        Button* offered = notice_button("Save as...");
+        ASSERT_NE(offered, nullptr);
+        session.play(centre_click(&offered->label.base));
+        EXPECT_EQ(windows_titled("Save as").size(), 1u);
 
-        // With a way to ask, the notice offers it and the answer opens it.
+        // The answer goes to whatever asks for the name.
+        void (*const saved_ask)(ModelWindow*) = model_window_ask_save_name;
         model_window_ask_save_name = [](ModelWindow* window) { asked = window; };
         asked = nullptr;
         EXPECT_FALSE(model_window_save(w));
@@ -450,7 +455,7 @@ TEST_F(ModelWindowTest, AModelWhoseArchiveNameLeavesTheGameFolderIsNotSavedThere
         ASSERT_NE(save_as, nullptr);
         session.play(centre_click(&save_as->label.base));
         EXPECT_EQ(asked, w);
-        model_window_ask_save_name = nullptr;
+        model_window_ask_save_name = saved_ask;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("escape")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("game/escape")));

@@ -118,7 +118,9 @@ TEST(PictureFormats, WritingANameNoEncoderTakesIsRefusedAndWritesNothing) {
     for (const char* name : {"out.jpg", "out.tga", "out"}) {
         const char* failure = nullptr;
         EXPECT_FALSE(picture_write(name, picture, &failure)) << name;
-        EXPECT_EQ(std::string(failure), std::string("Cannot write ") + name + ": Invalid argument");
+        EXPECT_EQ(std::string(failure), std::string(name) +
+                                            ": cannot write pictures of this kind (the name must end in .bmp, "
+                                            ".png, .gif or .pcx)");
         EXPECT_FALSE(file_exists(dir.file(name))) << name;
     }
     mem_free(picture);

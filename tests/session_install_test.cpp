@@ -2,8 +2,13 @@
 // needs is there, and the desktop's own checkers accept them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "support/mdl_builder.h"
+#include "support/png_chunks.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,6 +26,7 @@ TEST(SessionInstall, InstallsProgramsDesktopEntryIconsMimeTypesAndManualPages) {
         "share/icons/hicolor/16x16/apps/tarn.png", "share/icons/hicolor/32x32/apps/tarn.png",
         "share/icons/hicolor/48x48/apps/tarn.png", "share/icons/hicolor/128x128/apps/tarn.png",
         "share/icons/hicolor/256x256/apps/tarn.png", "share/man/man1/tarn.1", "share/man/man1/tarn-tool.1",
+        "share/thumbnailers/tarn.thumbnailer",
     };
     for (const char* file : files) EXPECT_TRUE(file_exists(prefix + "/" + file)) << file;
 
@@ -55,6 +61,45 @@ TEST(SessionInstall, InstallsProgramsDesktopEntryIconsMimeTypesAndManualPages) {
         EXPECT_EQ(word(16), uint32_t(side));
         EXPECT_EQ(word(20), uint32_t(side));
     }
+
+    // The thumbnailer's keys, and its command run as a file manager runs it
+    // (%i the model, %o the picture, %s the size) with the installed tool:
+    // a PNG of that size on its longer side, with an alpha channel.
+    std::istringstream thumbnailer(read_file(prefix + "/share/thumbnailers/tarn.thumbnailer"));
+    std::string line, group;
+    std::map<std::string, std::string> keys;
+    while (std::getline(thumbnailer, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            group = line;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        ASSERT_NE(equals, std::string::npos) << line;
+        EXPECT_EQ(group, "[Thumbnailer Entry]") << line;
+        keys[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys["TryExec"], "tarn-tool");
+    EXPECT_EQ(keys["MimeType"], "model/x-quake-mdl;");
+    std::string command = keys["Exec"];
+    EXPECT_EQ(command, "tarn-tool thumbnail %i %o %s");
+    write_file(dir.file("square.mdl"), facing_square_model().bytes());
+    const struct {
+        const char* code;
+        std::string value;
+    } fields[] = {{"tarn-tool", prefix + "/bin/tarn-tool"}, {"%i", dir.file("square.mdl")}, {"%o", dir.file("thumb.png")},
+                  {"%s", "128"}};
+    for (const auto& f : fields) {
+        const size_t at = command.find(f.code);
+        ASSERT_NE(at, std::string::npos) << f.code;
+        command.replace(at, std::strlen(f.code), f.value);
+    }
+    ASSERT_EQ(run_command(command, &out, &errors), 0) << command << errors;
+    const PngInfo thumbnail = read_png_info(read_file(dir.file("thumb.png")));
+    ASSERT_TRUE(thumbnail.valid);
+    EXPECT_EQ(thumbnail.colour_type, 6);
+    EXPECT_EQ(std::max(thumbnail.width, thumbnail.height), 128u);
 
     // man renders both pages without a warning, with their sections.
     for (const char* page : {"tarn.1", "tarn-tool.1"}) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "support/mdl_builder.h"
@@ -193,6 +194,92 @@ TEST(ToolModel, DemoDataOpensThroughItsArchive) {
 }
 
 } // namespace
+
+// Each option of mdl-edit, alone and in a row, as mdl-info reads the file
+// written; the edits apply in the order given.
+TEST(ToolModel, EditAppliesItsOptionsInOrder) {
+    ScratchDir dir;
+    MdlBuilder b = tool_model();
+    b.add_skin(3);
+    write_file(dir.file("beast.mdl"), b.bytes());
+    const struct {
+        const char* options;
+        const char* text; // in mdl-info's description of the file written
+    } cases[] = {
+        {"--rename-frame=1:stand", "{\"name\": \"walk1\", \"bbox_min\": [-1540096, 65824, 132655], \"bbox_max\": "
+                                   "[6782976, 524535, 786675]},\n    {\"name\": \"stand\", \"bbox_min\""},
+        {"--delete-frame=0", "\"num_frames\": 3,"},
+        {"--move-frame=0:3 --rename-frame=3:last",
+         "{\"name\": \"glow2\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [-1441792, 524535, 786675]},\n    "
+         "{\"name\": \"last\", \"bbox_min\": [-1540096, 65824, 132655], \"bbox_max\": [6782976, 524535, 786675]}"},
+        {"--group-frames=0-1", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.100006104, 0.200012207]}"},
+        {"--group-frames=0-1:0.5", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.5, 1]},\n    "
+                                   "{\"first_frame\": 2, \"frame_count\": 2, \"intervals\": [0.25, 0.5]}"},
+        {"--ungroup-frames=3", "\"frame_groups\": [],"},
+        {"--group-skins=0-1:0.25", "{\"first_picture\": 0, \"picture_count\": 2, \"group\": true, \"intervals\": "
+                                   "[0.25, 0.5]}"},
+        {"--flags=0", "\"flags\": 0,"},
+        {"--flags=+rocket --flags=-rotate --flags=+tracer3", "\"flags\": 129,"},
+        {"--flags=3 --flags=+zomgib", "\"flags\": 35,"},
+        {"--sync=1", "\"sync_type\": 1,"},
+        {"--eye=1.5,-2,30", "\"eye_position\": [1.5, -2, 30],"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string out, errors;
+        std::filesystem::remove(dir.file("out.mdl"));
+        ASSERT_EQ(run(std::string("mdl-edit beast.mdl out.mdl ") + c.options, &out, &errors), 0) << errors;
+        EXPECT_EQ(out, "");
+        ASSERT_EQ(run("mdl-info out.mdl", &out, &errors), 0) << errors;
+        EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    }
+}
+
+TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
+    ScratchDir dir;
+    write_file(dir.file("beast.mdl"), tool_model().bytes());
+    MdlBuilder single = small_model({"only"});
+    write_file(dir.file("one.mdl"), single.bytes());
+    const std::string usage = std::string("usage: tarn-tool mdl-edit NAME OUT [--rename-frame=I:NAME] [--delete-frame=I] "
+                                          "[--move-frame=I:J] [--group-frames=A-B[:SECONDS]] [--ungroup-frames=I] "
+                                          "[--group-skins=A-B[:SECONDS]] [--flags=N|+NAME|-NAME] [--sync=0|1] "
+                                          "[--eye=X,Y,Z]\n");
+    const struct {
+        const char* arguments;
+        std::string text;
+    } cases[] = {
+        {"beast.mdl out.mdl --delete-frame=4",
+         "tarn-tool mdl-edit: beast.mdl: --delete-frame=4: frame 4 is not in the model (it has 4 frames)\n"},
+        {"one.mdl out.mdl --delete-frame=0",
+         "tarn-tool mdl-edit: one.mdl: --delete-frame=0: the model's last frame cannot be deleted\n"},
+        {"beast.mdl out.mdl --rename-frame=0:abcdefghijklmnopq",
+         "tarn-tool mdl-edit: beast.mdl: --rename-frame=0:abcdefghijklmnopq: the name abcdefghijklmnopq is longer "
+         "than 16 bytes\n"},
+        {"beast.mdl out.mdl --group-frames=1-2",
+         "tarn-tool mdl-edit: beast.mdl: --group-frames=1-2: frames 1 to 2 are not all single frames\n"},
+        {"beast.mdl out.mdl --group-frames=2-1",
+         "tarn-tool mdl-edit: beast.mdl: --group-frames=2-1: the range 2-1 runs backwards\n"},
+        {"beast.mdl out.mdl --ungroup-frames=0", "tarn-tool mdl-edit: beast.mdl: --ungroup-frames=0: frame 0 is in no frame group\n"},
+        {"beast.mdl out.mdl --group-skins=0-1",
+         "tarn-tool mdl-edit: beast.mdl: --group-skins=0-1: skins 0-1 are not in the model (it has 1 skins)\n"},
+        {"beast.mdl out.mdl --flags=+sparkle", "tarn-tool mdl-edit: beast.mdl: --flags=+sparkle: no flag is named sparkle\n"},
+        {"beast.mdl out.mdl --rename-frame=0:x --delete-frame=9",
+         "tarn-tool mdl-edit: beast.mdl: --delete-frame=9: frame 9 is not in the model (it has 4 frames)\n"},
+        {"missing.mdl out.mdl --sync=1", "tarn-tool mdl-edit: missing.mdl: Unable to open file\n"},
+        {"beast.mdl no/such/dir/out.mdl --sync=1", "tarn-tool mdl-edit: no/such/dir/out.mdl: cannot save the model\n"},
+        {"beast.mdl out.mdl --sync=2", usage},
+        {"beast.mdl out.mdl --group-frames=0-1:0", usage},
+        {"beast.mdl out.mdl --eye=1,2", usage},
+        {"beast.mdl out.mdl --shrink", usage},
+        {"beast.mdl", usage},
+    };
+    for (const auto& c : cases) {
+        std::string out, errors;
+        EXPECT_EQ(run(std::string("mdl-edit ") + c.arguments, &out, &errors), 1) << c.arguments;
+        EXPECT_EQ(errors, c.text) << c.arguments;
+        EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
+    }
+}
 
 namespace {
 

@@ -85,6 +85,28 @@ TEST_F(ToolSkinsTest, APaintedSkinReplacesOnlyItsOwnSkin) {
     EXPECT_NE(saved, back);
 }
 
+// With --scale a picture of another size is fitted to the skins' size,
+// each texel the nearest of the picture's, as a dropped skin is, and the
+// note says so; the other skin stays.
+TEST_F(ToolSkinsTest, ScaleFitsAPictureOfAnotherSize) {
+    ASSERT_EQ(run("skin-export progs/crate.mdl 0 small.bmp"), 0);
+    ASSERT_EQ(run("skin-export progs/critter.mdl 1 other.bmp"), 0);
+    std::string errors;
+    ASSERT_EQ(run("skin-import progs/critter.mdl 0 small.bmp out.mdl --scale", &errors), 0) << errors;
+    EXPECT_EQ(errors, "tarn-tool skin-import: small.bmp: note: the picture is 128 x 64, scaled to the skin's 192 x 96\n");
+    ASSERT_EQ(run("skin-export out.mdl 0 got.bmp"), 0);
+    const BmpPicture small = read_bmp(dir.file("small.bmp")), got = read_bmp(dir.file("got.bmp"));
+    ASSERT_EQ(got.width, 192);
+    ASSERT_EQ(got.height, 96);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 192; ++x) ASSERT_EQ(got.at(x, y), small.at(x * 128 / 192, y * 64 / 96)) << x << "," << y;
+    ASSERT_EQ(run("skin-export out.mdl 1 kept.bmp"), 0);
+    EXPECT_TRUE(read_file(dir.file("kept.bmp")) == read_file(dir.file("other.bmp")));
+    // A picture of the right size is taken as it is, with no note.
+    ASSERT_EQ(run("skin-import progs/critter.mdl 0 other.bmp same.mdl --scale", &errors), 0);
+    EXPECT_EQ(errors, "");
+}
+
 TEST_F(ToolSkinsTest, RefusesWhatItCannotDo) {
     ASSERT_EQ(run("skin-export progs/crate.mdl 0 small.png"), 0);
     const struct {
@@ -99,11 +121,13 @@ TEST_F(ToolSkinsTest, RefusesWhatItCannotDo) {
          "tarn-tool skin-export: out.jpg: cannot write pictures of this kind (the name must end in .bmp, .png, .gif "
          "or .pcx)"},
         {"skin-export nothing.mdl 0 out.png", "tarn-tool skin-export: nothing.mdl: Unable to open file"},
-        {"skin-import progs/critter.mdl 0 out.png", "usage: tarn-tool skin-import NAME INDEX[:N] PICTURE OUT.mdl"},
+        {"skin-import progs/critter.mdl 0 out.png", "usage: tarn-tool skin-import NAME INDEX[:N] PICTURE OUT.mdl [--scale]"},
         {"skin-import progs/critter.mdl 5 small.png out.mdl",
          "tarn-tool skin-import: progs/critter.mdl: skin 5 is not in the model (it has 2 skins, counted from 0)"},
         {"skin-import progs/critter.mdl 0 small.png out.mdl",
          "tarn-tool skin-import: small.png: the picture is 128 x 64, the model's skins are 192 x 96"},
+        {"skin-import progs/critter.mdl 0 small.png out.mdl --scaled",
+         "usage: tarn-tool skin-import NAME INDEX[:N] PICTURE OUT.mdl [--scale]"},
         {"skin-import progs/critter.mdl 0 TARN.INI out.mdl", "tarn-tool skin-import: TARN.INI: Not a picture TARN reads"},
         {"skin-import progs/critter.mdl 0 missing.png out.mdl", "tarn-tool skin-import: missing.png: "},
     };

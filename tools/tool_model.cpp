@@ -1,7 +1,9 @@
 // tarn-tool sub-commands for models: what the loader makes of a file, one
 // frame's vertices, and a load-and-save round trip. Names are resolved like
 // the program does (TARN.INI, the Quake directory and its archives).
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +11,7 @@
 #include "core/memory.h"
 #include "core/numeric.h"
 #include "model/mdl_loader.h"
+#include "model/frame_edits.h"
 #include "model/mdl_writer.h"
 #include "tools/tool_commands.h"
 
@@ -280,6 +283,192 @@ int run_mdl_resave(int argc, char** argv) {
     return saved ? 0 : 1;
 }
 
+// ---------------------------------------------------------------------------
+// mdl-edit: the arrangement edits, in the order given, then one safe save.
+
+constexpr const char* edit_usage =
+    "NAME OUT [--rename-frame=I:NAME] [--delete-frame=I] [--move-frame=I:J] [--group-frames=A-B[:SECONDS]] "
+    "[--ungroup-frames=I] [--group-skins=A-B[:SECONDS]] [--flags=N|+NAME|-NAME] [--sync=0|1] [--eye=X,Y,Z]";
+
+// A whole decimal number below 2^31, read from *text up to a byte not a digit.
+bool take_index(const char** text, int32_t* value) {
+    const char* p = *text;
+    int64_t v = 0;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p++ - '0');
+        if (v > 0x7FFFFFFF) return false;
+    }
+    *value = int32_t(v);
+    *text = p;
+    return true;
+}
+
+// Seconds above 0 and below an hour, as 16.16.
+bool parse_seconds(const char* text, fixed16* seconds) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end || errno || !(value > 0) || value >= 3600) return false;
+    *seconds = fixed16(std::lround(value * 65536.0));
+    return *seconds > 0;
+}
+
+// "A-B" or "A-B:SECONDS".
+bool parse_range(const char* text, int32_t* first, int32_t* last, fixed16* seconds) {
+    *seconds = group_default_seconds;
+    if (!take_index(&text, first) || *text++ != '-' || !take_index(&text, last)) return false;
+    if (*text == 0) return true;
+    return *text == ':' && parse_seconds(text + 1, seconds);
+}
+
+bool parse_single_bits(const char* text, const char** end, uint32_t* bits) {
+    char* stop = nullptr;
+    errno = 0;
+    const float value = std::strtof(text, &stop);
+    if (stop == text || errno || !std::isfinite(value)) return false;
+    std::memcpy(bits, &value, 4);
+    *end = stop;
+    return true;
+}
+
+// The value after "--key=" when the argument is that option, else null.
+const char* option_value(const char* argument, const char* key) {
+    const size_t n = std::strlen(key);
+    return std::strncmp(argument, key, n) == 0 && argument[n] == '=' ? argument + n + 1 : nullptr;
+}
+
+std::string frame_range_text(const Model* model) {
+    return "(it has " + std::to_string(model->header.num_frames) + " frames)";
+}
+
+// Applies one option; false with the reason in `why` (empty: the option is
+// not understood, which is a usage error).
+bool apply_edit(Model* model, const char* argument, std::string* why) {
+    const int32_t frames = model->header.num_frames;
+    auto no_frame = [&](int32_t f) {
+        *why = "frame " + std::to_string(f) + " is not in the model " + frame_range_text(model);
+        return false;
+    };
+    const char* v;
+    int32_t a = 0, b = 0;
+    fixed16 seconds = 0;
+    if ((v = option_value(argument, "--rename-frame"))) {
+        if (!take_index(&v, &a) || *v++ != ':') return false;
+        if (a >= frames) return no_frame(a);
+        if (std::strlen(v) > size_t(frame_name_length)) {
+            *why = "the name " + std::string(v) + " is longer than 16 bytes";
+            return false;
+        }
+        return frame_rename(model, a, v);
+    }
+    if ((v = option_value(argument, "--delete-frame"))) {
+        if (!take_index(&v, &a) || *v) return false;
+        if (a >= frames) return no_frame(a);
+        if (frames == 1) {
+            *why = "the model's last frame cannot be deleted";
+            return false;
+        }
+        return frame_delete(model, a);
+    }
+    if ((v = option_value(argument, "--move-frame"))) {
+        if (!take_index(&v, &a) || *v++ != ':' || !take_index(&v, &b) || *v) return false;
+        if (a >= frames) return no_frame(a);
+        if (b >= frames) return no_frame(b);
+        return frame_move(model, a, b);
+    }
+    if ((v = option_value(argument, "--group-frames"))) {
+        if (!parse_range(v, &a, &b, &seconds)) return false;
+        if (a > b) {
+            *why = "the range " + std::string(v) + " runs backwards";
+            return false;
+        }
+        if (b >= frames) return no_frame(b);
+        if (!frame_group_make(model, a, b, seconds)) {
+            *why = "frames " + std::to_string(a) + " to " + std::to_string(b) + " are not all single frames";
+            return false;
+        }
+        return true;
+    }
+    if ((v = option_value(argument, "--ungroup-frames"))) {
+        if (!take_index(&v, &a) || *v) return false;
+        if (a >= frames) return no_frame(a);
+        const int32_t group = model_frame_group(model, a);
+        if (group < 0) {
+            *why = "frame " + std::to_string(a) + " is in no frame group";
+            return false;
+        }
+        return frame_group_split(model, group);
+    }
+    if ((v = option_value(argument, "--group-skins"))) {
+        if (!parse_range(v, &a, &b, &seconds)) return false;
+        if (a > b || b >= model->skin_entry_count) {
+            *why = "skins " + std::string(v) + " are not in the model (it has " +
+                   std::to_string(model->skin_entry_count) + " skins)";
+            return false;
+        }
+        if (!skin_group_make(model, a, b, seconds)) {
+            *why = "skins " + std::to_string(a) + " to " + std::to_string(b) + " are not all single skins";
+            return false;
+        }
+        return true;
+    }
+    if ((v = option_value(argument, "--flags"))) {
+        if (*v == '+' || *v == '-') {
+            for (const ModelFlagEntry& flag : model_flag_table)
+                if (std::strcmp(v + 1, flag.tool_name) == 0) {
+                    model_set_flags(model, *v == '+' ? model->header.flags | flag.bit : model->header.flags & ~flag.bit);
+                    return true;
+                }
+            *why = "no flag is named " + std::string(v + 1);
+            return false;
+        }
+        if (!take_index(&v, &a) || *v) return false;
+        model_set_flags(model, a);
+        return true;
+    }
+    if ((v = option_value(argument, "--sync"))) {
+        if ((v[0] != '0' && v[0] != '1') || v[1]) return false;
+        model_set_sync_type(model, v[0] - '0');
+        return true;
+    }
+    if ((v = option_value(argument, "--eye"))) {
+        uint32_t eye[3];
+        const char* p = v;
+        for (int i = 0; i < 3; ++i) {
+            if (!parse_single_bits(p, &p, &eye[i])) return false;
+            if (i < 2 && *p++ != ',') return false;
+        }
+        if (*p) return false;
+        model_set_eye(model, eye);
+        return true;
+    }
+    return false;
+}
+
+int run_mdl_edit(int argc, char** argv) {
+    if (argc < 3) return tool_usage(argv[0], edit_usage);
+    for (int i = 3; i < argc; ++i)
+        if (std::strncmp(argv[i], "--", 2) != 0) return tool_usage(argv[0], edit_usage);
+    Model* model = load_for_tool(argv[0], argv[1]);
+    if (model == nullptr) {
+        tool_close_environment();
+        return 1;
+    }
+    for (int i = 3; i < argc; ++i) {
+        std::string why;
+        if (!apply_edit(model, argv[i], &why)) {
+            finish(model);
+            if (why.empty()) return tool_usage(argv[0], edit_usage);
+            return tool_fail(argv[0], argv[1], "%s: %s", argv[i], why.c_str());
+        }
+    }
+    const bool saved = save_mdl(argv[2], model);
+    if (!saved) tool_fail(argv[0], argv[2], "cannot save the model");
+    finish(model);
+    return saved ? 0 : 1;
+}
+
 // The registry keeps a pointer to each command, so the commands are objects
 // of their own that outlive the registration.
 const ToolCommand info_command{"mdl-info", "NAME", run_mdl_info};
@@ -288,5 +477,7 @@ const ToolCommand resave_command{"mdl-resave", "NAME OUT", run_mdl_resave};
 const ToolCommandRegistration info_registration{info_command};
 const ToolCommandRegistration frame_registration{frame_command};
 const ToolCommandRegistration resave_registration{resave_command};
+const ToolCommand edit_command{"mdl-edit", edit_usage, run_mdl_edit};
+const ToolCommandRegistration edit_registration{edit_command};
 
 } // namespace

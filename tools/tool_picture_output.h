@@ -3,6 +3,7 @@
 // .gif and .pcx. Every one goes through a temporary file beside the target.
 #pragma once
 #include "graphics/image.h"
+#include "graphics/picture_formats.h"
 
 // The line for a name whose extension no encoder takes; the caller checks
 // before any work is done:

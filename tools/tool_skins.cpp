@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* export_usage = "NAME INDEX[:N] OUT.(bmp|png|pcx|gif)";
-constexpr const char* import_usage = "NAME INDEX[:N] PICTURE OUT.mdl";
+constexpr const char* import_usage = "NAME INDEX[:N] PICTURE OUT.mdl [--scale]";
 
 // A skin from 0, as render's --skin takes it: INDEX, or INDEX:PICTURE for a
 // picture of a skin group.
@@ -82,34 +82,54 @@ run_skin_import
 
 The picture is read as a picture dropped on a model window is, its colours
 matched to the palette. Unlike a dropped skin, which is added and so is
-scaled to the skins' size, a replacement of another size is refused: it is
-almost always the wrong file, and scaling would quietly spoil a painted
-skin.
+scaled to the skins' size, a replacement of another size is refused unless
+--scale asks for it (then scaled the same way, nearest texel): without
+asking it is almost always the wrong file, and scaling would quietly spoil
+a painted skin.
 ================
 */
 int run_skin_import(int argc, char** argv) {
     SkinChoice choice;
     int32_t index = 0;
-    if (argc != 5 || !parse_index(argv[2], &choice)) return tool_usage("skin-import", import_usage);
-    Model* model = load_with_skin("skin-import", argv[1], choice, &index);
+    const char* words[4] = {};
+    int count = 0;
+    bool scale = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale")) scale = true;
+        else if (count < 4 && !(argv[i][0] == '-' && argv[i][1] == '-')) words[count++] = argv[i];
+        else return tool_usage("skin-import", import_usage);
+    }
+    if (count != 4 || !parse_index(words[1], &choice)) return tool_usage("skin-import", import_usage);
+    const char* name = words[0];
+    const char* picture_name = words[2];
+    const char* out = words[3];
+    Model* model = load_with_skin("skin-import", name, choice, &index);
     if (!model) {
         tool_close_environment();
         return 1;
     }
     const char* failure = nullptr;
-    Image* picture = decode_picture_file(argv[3], &failure);
+    Image* picture = decode_picture_file(picture_name, &failure);
     int status = 1;
+    const int32_t width = model->header.skin_width, height = model->header.skin_height;
+    if (picture && scale && (picture->width != width || picture->height != height)) {
+        Image* scaled = scale_skin_nearest(picture, width, height);
+        std::fprintf(stderr, "tarn-tool skin-import: %s: note: the picture is %d x %d, scaled to the skin's %d x %d\n",
+                     picture_name, int(picture->width), int(picture->height), int(width), int(height));
+        mem_free(picture);
+        picture = scaled;
+    }
     if (!picture) {
-        tool_fail("skin-import", argv[3], "%s", failure);
+        tool_fail("skin-import", picture_name, "%s", failure);
     } else if (picture->width != model->header.skin_width || picture->height != model->header.skin_height) {
-        tool_fail("skin-import", argv[3], "the picture is %d x %d, the model's skins are %d x %d", int(picture->width),
+        tool_fail("skin-import", picture_name, "the picture is %d x %d, the model's skins are %d x %d", int(picture->width),
                   int(picture->height), int(model->header.skin_width), int(model->header.skin_height));
     } else {
         Image* old = model->skins[index];
         model->skins[index] = picture;
         picture = old;
         select_skin(model, model->current_skin);
-        if (tool_save_model("skin-import", argv[4], model)) status = 0;
+        if (tool_save_model("skin-import", out, model)) status = 0;
     }
     mem_free(picture);
     destroy_model(model);

@@ -85,16 +85,7 @@ inline TreeNode* node_with_path(TreeNode* node, const std::string& path) {
     return nullptr;
 }
 
-inline int32_t row_of(const TreeNode* node, int32_t* depth) {
-    int32_t row = 0;
-    *depth = 0;
-    for (const TreeNode* n = node; n->parent; n = n->parent) {
-        ++*depth;
-        row += 1;
-        for (const TreeNode* s = n->parent->first_child; s != n; s = s->next) row += s->rows;
-    }
-    return row;
-}
+inline int32_t row_of(const TreeNode* node, int32_t* depth) { return tree_node_row(node, depth); }
 
 // Scrolls the object's vertical bar so that the content line at y (from
 // the content top) is in view; returns its screen y.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/memory.h"
+#include "core/startup.h"
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "devices/video.h"
@@ -84,6 +85,23 @@ void GuiSession::play(const std::string& script) {
         if (input_backend->key_ready() && input_backend->read_key() == key_escape) break;
         step();
     }
+}
+
+void GuiSession::run(const std::string& script) {
+    write_file(dir_.file("script.txt"), "shift off\nctrl off\nalt off\n" + script + "\n");
+    input_select_headless(dir_.file("script.txt").c_str(), true);
+    // The main loop's pass, except that it stops where the script ends,
+    // before the ESC a finished script reports.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        input_backend->pump();
+        if (input_backend->input_ended()) break;
+        if (kbd_key_ready()) {
+            const uint16_t key = kbd_read_key();
+            if (!(key_hook && key_hook(key, kbd_shift_flags())) && key == key_escape) break;
+        }
+        step();
+    }
+    quit_requested = 0;
 }
 
 void GuiSession::passes(int count) {

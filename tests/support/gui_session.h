@@ -31,6 +31,11 @@ public:
     // they run out, one gui_step per pass. After every pass the screen (and
     // a window, when the session shows one) must equal the back buffer.
     void play(const std::string& script);
+    // Plays script commands as the main loop does, keys and all (the
+    // interface's key hook first; an ESC it does not take ends the run),
+    // until they run out; the ESC of a finished script is not given.
+    // Modifiers start released.
+    void run(const std::string& script);
     // Runs passes without input and without moving the clock.
     void passes(int count);
 

@@ -173,3 +173,21 @@ inline BuilderSkinEntry builder_skin_group(const MdlBuilder& b, const std::vecto
 }
 
 inline const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+// A square standing across the model's front (x = 0, y and z from -32 to
+// 32), given both ways round so that one of each pair faces any eye, on a
+// skin of one colour: something to see from every side.
+inline MdlBuilder facing_square_model(uint8_t colour = 100) {
+    MdlBuilder b;
+    b.scale[0] = b.scale[1] = b.scale[2] = 0.25f;
+    b.scale_origin[0] = b.scale_origin[1] = b.scale_origin[2] = -32.0f;
+    b.bounding_radius = 46;
+    b.add_skin(colour);
+    b.skin_vertices = {{0, 0, 0}, {0, 7, 0}, {0, 0, 3}, {0, 7, 3}};
+    b.triangles = {{1, 0, 1, 2}, {1, 1, 3, 2}, {1, 0, 2, 1}, {1, 1, 2, 3}};
+    BuilderFrame frame;
+    frame.name = "square";
+    frame.vertices = {{128, 0, 0, 0}, {128, 255, 0, 0}, {128, 0, 255, 0}, {128, 255, 255, 0}};
+    b.add_frame(frame);
+    return b;
+}
