@@ -28,13 +28,25 @@
 #include "platform/screen_size.h"
 #include "render/lighting.h"
 
+#include <cstring>
 #include <string>
+
+namespace {
+
+// A model is a file whose name ends in .mdl, in any letter case.
+bool names_a_model(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'm' && (name[n - 2] | 0x20) == 'd' &&
+           (name[n - 1] | 0x20) == 'l';
+}
+
+} // namespace
 
 // A model named on the command line replaces the settings file's; since
 // the settings are saved after this step, a defaultmodel line of the file
-// takes it too.
+// takes it too. Any other file (a picture) opens in this run only.
 void parse_command_line() {
-    if (!command_line.model) return;
+    if (!command_line.model || !names_a_model(command_line.model)) return;
     mem_free(defaultmodel);
     defaultmodel = mem_strdup(command_line.model);
 }
@@ -56,7 +68,8 @@ bool may_quit() {
 constexpr int32_t longest_wait_ms = 1000;
 
 void wait_for_next_pass() {
-    if (!input_backend->wait_for_input || kbd_key_ready()) return;
+    // Button transitions that came together run their passes at once.
+    if (!input_backend->wait_for_input || kbd_key_ready() || mouse_input_pending()) return;
     int32_t ms = gui_wait_ms();
     if (ms == 0) return;
     if (ms < 0 || ms > longest_wait_ms) ms = longest_wait_ms;
@@ -99,6 +112,10 @@ void remember_window_size() {
 
 bool main_loop_pass() {
     input_backend->pump();
+    return main_loop_step();
+}
+
+bool main_loop_step() {
     if (kbd_key_ready()) {
         const uint16_t key = kbd_read_key();
         const uint8_t c = uint8_t(key);
@@ -110,7 +127,11 @@ bool main_loop_pass() {
             const char* failure = nullptr;
             // The one place a failed screenshot is told: the interface's
             // notice, through the hook it sets.
-            if (!save_screenshot(&failure) && screenshot_failed) screenshot_failed(failure);
+            if (!save_screenshot(&failure)) {
+                if (screenshot_failed) screenshot_failed(failure);
+            } else if (screenshot_saved) {
+                screenshot_saved(screenshot_name);
+            }
         }
     }
     gui_step();

@@ -10,6 +10,9 @@ bool main_sequence();
 void parse_command_line();
 // One pass of the main loop; false when the loop ends.
 bool main_loop_pass();
+// The pass after its input is pumped: the keys, the interface's step and
+// the end; false when the loop ends.
+bool main_loop_step();
 
 // The whole program: arguments, banner, main sequence, exit report.
 // Returns the exit code.

@@ -9,7 +9,6 @@
 
 uint8_t quit_requested = 0;
 
-#define TARN_SUPPORT_ADDRESS "tarn@example.org"
 #define TARN_WEB_ADDRESS "https://tarn.example.org/"
 
 const char* const banner_text =

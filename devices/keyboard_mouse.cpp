@@ -23,6 +23,10 @@ void mouse_setup_for_mode() {
 
 void mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) { input_backend->mouse_read(x, y, buttons); }
 
+bool mouse_input_pending() {
+    return input_backend && input_backend->input_pending && input_backend->input_pending();
+}
+
 void set_pointer_shape(const PointerShape* shape) {
     pointer_hot_x = shape->hot_x;
     pointer_hot_y = shape->hot_y;

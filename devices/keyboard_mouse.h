@@ -29,5 +29,10 @@ bool mouse_init();
 void mouse_shutdown();
 // Ranges 0..width-1 and 0..height-1 of the current screen, pointer centred.
 void mouse_setup_for_mode();
+// The pointer as handed to this pass: button transitions that arrived
+// together come one a pass, each with its own position.
 void mouse_read(int32_t* x, int32_t* y, uint32_t* buttons);
+// True while button transitions wait for the next passes: a loop that waits
+// for events when idle must run the next pass at once.
+bool mouse_input_pending();
 void set_pointer_shape(const PointerShape* shape);

@@ -30,6 +30,7 @@
 #include "gui/toolbar.h"
 #include "gui/tree_view.h"
 #include "platform/dos_files.h"
+#include "platform/input_backend.h"
 #include "platform/trash.h"
 
 namespace {
@@ -770,7 +771,12 @@ void browser_fill_list(FileList* list, const char* directory) {
     std::vector<char*> found; // heap names
     if (directory) {
         list->pattern = heap_copy(joined(directory, "*.*"));
-        PakArchive* archive = ext_code(directory) == ext_pak ? pak_open(directory) : nullptr;
+        // A file named .pak that is no archive (empty, damaged) shows
+        // nothing in the list, and a notice names it and says why.
+        const bool pak_file = is_archive(directory);
+        const char* failure = nullptr;
+        PakArchive* archive = pak_file ? pak_open_telling(directory, &failure) : nullptr;
+        if (pak_file && !archive) notice_show_failure(directory, failure);
         if (archive) {
             // An archive's entries, by their names in it ("progs/player.mdl").
             list->in_archive = 1;
@@ -780,7 +786,7 @@ void browser_fill_list(FileList* list, const char* directory) {
                 if (!name.empty()) found.push_back(heap_copy(name));
             }
             pak_close(archive);
-        } else {
+        } else if (!pak_file) {
             char* name = nullptr;
             uint8_t attribute = 0;
             for (bool more = find_first(list->pattern, 0, &name, &attribute); more; more = find_next(&name, &attribute))
@@ -902,7 +908,7 @@ BrowserWindow* browser_new() {
         toolbar_icon_entry(picture_refresh, refresh_action, "Refresh"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_open, open_action, "Open", toolbar_disabled),
-        toolbar_icon_entry(picture_delete, delete_action, "Delete", toolbar_disabled),
+        toolbar_icon_entry(picture_delete, delete_action, "Delete (Delete)", toolbar_disabled),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_new_pak, new_pak_action, "New PAK file"),
         toolbar_icon_entry(picture_compact_pak, compact_pak_action, "Compact PAK file", toolbar_disabled),
@@ -942,6 +948,15 @@ BrowserWindow* browser_new() {
 }
 
 void browser_open(Button*) { browser_new(); }
+
+// Delete in the active browser is its Delete button, when that is enabled.
+bool browser_key(uint16_t key) {
+    BrowserWindow* browser = active_window ? browser_of(&active_window->base) : nullptr;
+    if (!browser || key != key_delete) return false;
+    Button* button = browser->toolbar->buttons[browser_button_delete];
+    if (button->enabled) delete_action(button);
+    return true;
+}
 
 void browser_ask_trash(const char* path) {
     std::string question("Move ");

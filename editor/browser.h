@@ -95,6 +95,9 @@ BrowserWindow* browser_of(GuiObject* obj);
 // trash and every browser showing its folder reads it again (a failure
 // shows a notice).
 void browser_ask_trash(const char* path);
+// The keys of the active browser: Delete is its "Delete" button. False for
+// any other key, or when the active window is no browser.
+bool browser_key(uint16_t key);
 // "New PAK file": an empty archive named new.pak, or new1.pak, new2.pak ...
 // (never over a file that is there) in the folder selected in the tree (or
 // beside the selected archive), then selected.

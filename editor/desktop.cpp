@@ -1,5 +1,6 @@
 #include "editor/desktop.h"
 
+#include "core/command_line.h"
 #include "core/startup.h"
 #include "devices/video.h"
 #include "graphics/draw.h"
@@ -8,12 +9,14 @@
 #include "editor/image_viewer.h"
 #include "editor/model_window.h"
 #include "editor/notice.h"
+#include "editor/status_line.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
 #include "graphics/screenshot.h"
 #include "gui/edit_field.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
+#include "gui/gui_step.h"
 #include "gui/image_widget.h"
 #include "gui/palette_bar.h"
 #include "gui/pictures.h"
@@ -37,13 +40,34 @@ void exit_action(Button*) { request_quit(); }
 // The main menu: two small toolbars of icon buttons. Only "File browser"
 // and "Exit TARN" do something; the others are shown disabled.
 void make_main_menu(ToolbarEntry* left, ToolbarEntry* right) {
-    left[0] = toolbar_icon_entry(picture_browser, browser_open, "File browser");
+    left[0] = toolbar_icon_entry(picture_browser, browser_open, "File browser (Ctrl+O)");
     left[1] = toolbar_icon_entry(picture_new_model, nullptr, "New model", toolbar_disabled);
     left[2] = toolbar_end_entry();
     right[0] = toolbar_icon_entry(picture_preferences, nullptr, "Preferences", toolbar_disabled);
     right[1] = toolbar_icon_entry(picture_help, nullptr, "Help", toolbar_disabled);
     right[2] = toolbar_icon_entry(picture_exit, exit_action, "Exit TARN");
     right[3] = toolbar_end_entry();
+}
+
+constexpr uint16_t key_ctrl_o = 0x180F;
+constexpr uint16_t key_ctrl_w = 0x1117;
+
+// The keys go to the active window: an open question takes them all, an
+// active edit field every key (S types an S there and takes no
+// screenshot); a new browser and closing the active window (asking as its
+// close button does) are the desktop's own.
+bool desktop_key(uint16_t key, uint8_t shift_flags) {
+    if (notice_key(key)) return true;
+    if (edit_field_key(key)) return true;
+    if (key == key_ctrl_o) {
+        browser_open(nullptr);
+        return true;
+    }
+    if (key == key_ctrl_w) {
+        if (active_window) window_close_request(active_window);
+        return true;
+    }
+    return model_window_key(key, shift_flags) || browser_key(key);
 }
 
 void pick_colour(int32_t index) { set_current_colour(uint8_t(index)); }
@@ -74,13 +98,7 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
 }
 
 void show_screenshot_failure(const char* failure) { notice_show(failure); }
-
-// The interface's keys: an active edit field takes every key (S types an
-// S there and takes no screenshot); otherwise the model windows' keys.
-bool desktop_key(uint16_t key, uint8_t shift_flags) {
-    if (edit_field_key(key)) return true;
-    return model_window_key(key, shift_flags);
-}
+void show_screenshot_saved(const char* name) { status_line_wrote("Screen saved as", name); }
 
 // Nothing may point at the furniture once the desktop is gone.
 void desktop_destroy(GuiObject*) {
@@ -89,8 +107,10 @@ void desktop_destroy(GuiObject*) {
     top_bar = right_toolbar = status_panel = nullptr;
     if (screen_resized == desktop_layout) screen_resized = nullptr;
     screenshot_failed = nullptr;
+    screenshot_saved = nullptr;
     quit_guard = nullptr;
     key_hook = nullptr;
+    input_owner = nullptr;
 }
 
 GuiObject* make_top_bar() {
@@ -145,12 +165,17 @@ void gui_init() {
     desktop_add(&palette_bar->base);
     desktop_add(pointer_object_new());
     screenshot_failed = show_screenshot_failure;
+    screenshot_saved = show_screenshot_saved;
     quit_guard = model_windows_may_quit;
     key_hook = desktop_key;
+    input_owner = notice_question;
     screen_resized = desktop_layout;
 
-    if (defaultmodel && *defaultmodel) {
-        if (GuiObject* opened = open_by_type(defaultmodel)) window_maximise(gui_cast<Window>(opened));
+    // The file the command line names, or else the settings' defaultmodel:
+    // one of them opens, never both.
+    const char* first = command_line.model && *command_line.model ? command_line.model : defaultmodel;
+    if (first && *first) {
+        if (GuiObject* opened = open_by_type(first)) window_maximise(gui_cast<Window>(opened));
     }
     desktop_redraw();
 }

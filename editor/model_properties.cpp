@@ -9,6 +9,7 @@
 
 #include "core/memory.h"
 #include "core/numeric.h"
+#include "devices/timer.h"
 #include "devices/video.h"
 #include "editor/model_tree.h"
 #include "editor/model_window.h"
@@ -42,6 +43,9 @@ struct ModelProperties {
     Label* facts;
     int32_t group;             // the frame group whose durations are shown, or -1
     char facts_text[1024];     // what the facts label shows (to redraw only changes)
+    int32_t file_size;         // the model file's size as last read, -1 when not on the disk
+    uint32_t file_size_read_at; // clock_ms of that reading
+    uint8_t file_size_known;
 
     static const GuiKind gui_kind;
 };
@@ -163,18 +167,29 @@ int32_t chosen_group(const ModelProperties* p) {
     return model_frame_group(m, frame);
 }
 
-std::string facts_of(const Model* m) {
+// The file's size, read again at most once a second: the facts are looked at
+// every pass, and opening the file (perhaps inside an archive) each time would
+// put a file look-up into every pass while the model plays.
+int32_t file_size_of(ModelProperties* p, const Model* m) {
+    const uint32_t now = clock_ms();
+    if (p->file_size_known && now - p->file_size_read_at < 1000) return p->file_size;
+    p->file_size = -1;
+    FileHandle handle;
+    if (m->file_name && vf_open(m->file_name, &handle)) {
+        p->file_size = int32_t(vf_size(handle));
+        vf_close(handle);
+    }
+    p->file_size_read_at = now;
+    p->file_size_known = 1;
+    return p->file_size;
+}
+
+std::string facts_of(const Model* m, int32_t file_size) {
     const MdlHeader& h = m->header;
     int32_t skin_groups = 0;
     for (int32_t e = 0; e < m->skin_entry_count; ++e) skin_groups += m->skin_entries[e].is_group ? 1 : 0;
     const int32_t skins = m->skin_entry_count > 0 ? m->skin_entry_count : h.num_skins;
     char text[600];
-    int32_t file_size = -1;
-    FileHandle handle;
-    if (m->file_name && vf_open(m->file_name, &handle)) {
-        file_size = int32_t(vf_size(handle));
-        vf_close(handle);
-    }
     int32_t grouped = 0;
     for (int32_t g = 0; g < m->frame_group_count; ++g) grouped += m->frame_groups[g].frame_count;
     std::snprintf(text, sizeof text,
@@ -254,7 +269,7 @@ GuiObject* properties_update(GuiObject* obj) {
     for (int32_t k = 0; fg && k < shown_durations && k < fg->frame_count; ++k)
         show_in_field(p->durations[k], seconds_text(frame_group_duration(m, group, k)));
 
-    const std::string facts = facts_of(m);
+    const std::string facts = facts_of(m, file_size_of(p, m));
     if (facts != p->facts_text) {
         std::snprintf(p->facts_text, sizeof p->facts_text, "%s", facts.c_str());
         label_set_text(p->facts, facts.c_str());

@@ -16,6 +16,7 @@
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
+#include "editor/status_line.h"
 #include "files/file_access.h"
 #include "files/settings.h"
 #include "graphics/screenshot.h"
@@ -36,6 +37,7 @@
 #include "model/model_limits.h"
 #include "model/model_operations.h"
 #include "model/object_groups.h"
+#include "platform/input_backend.h"
 #include "render/animation.h"
 
 namespace {
@@ -160,6 +162,7 @@ void spin_action(Button* b) { toggle_spin(window_of_button(b)->model); }
 void smoothing_action(Button* b) { toggle_frame_smoothing(window_of_button(b)->model); }
 void one_pane_action(Button* b) { quad_view_one_pane(window_of_button(b)->quad_view); }
 void four_panes_action(Button* b) { quad_view_four_panes(window_of_button(b)->quad_view); }
+void reset_views_action(Button* b) { quad_view_reset_views(window_of_button(b)->quad_view); }
 void armour_action(Button* b) { change_top_colour(window_of_button(b)->model); }
 void trousers_action(Button* b) { change_bottom_colour(window_of_button(b)->model); }
 
@@ -167,7 +170,10 @@ void take_piccy_action(Button* b) {
     ModelWindow* w = window_of_button(b);
     const char* name = nullptr;
     const char* failure = nullptr;
-    if (!save_model_picture(w->quad_view->base.outer, &name, &failure)) notice_show(failure);
+    if (save_model_picture(w->quad_view->base.outer, &name, &failure))
+        status_line_wrote("Panes saved as", name);
+    else
+        notice_show(failure);
 }
 
 void end_rename(ModelWindow* w);
@@ -323,23 +329,23 @@ Toolbar* toolbar_3d_new() {
     const ToolbarEntry entries[] = {
         toolbar_icon_entry(picture_skin_editor, to_skin_editor, "Switch to skin editor"),
         toolbar_gap_entry(),
-        toolbar_icon_entry(picture_save, save_action, "Save"),
-        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
+        toolbar_icon_entry(picture_save, save_action, "Save (Ctrl+S)"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as... (Ctrl+Shift+S)"),
         toolbar_icon_entry(picture_export_gltf, export_gltf_action, "Export glTF..."),
-        toolbar_icon_entry(picture_model_properties, properties_action, "Model properties"),
+        toolbar_icon_entry(picture_model_properties, properties_action, "Model properties (Alt+Enter)"),
         toolbar_gap_entry(),
         toolbar_gap_entry(),
-        toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame"),
-        toolbar_icon_entry(picture_stop, stop_action, "Stop animation"),
-        toolbar_icon_entry(picture_play, play_action, "Play animation"),
-        toolbar_icon_entry(picture_next_frame, next_frame_action, "Next Frame"),
+        toolbar_icon_entry(picture_previous_frame, previous_frame_action, "Previous Frame (Left)"),
+        toolbar_icon_entry(picture_stop, stop_action, "Stop animation (Space)"),
+        toolbar_icon_entry(picture_play, play_action, "Play animation (Space)"),
+        toolbar_icon_entry(picture_next_frame, next_frame_action, "Next Frame (Right)"),
         toolbar_gap_entry(),
         toolbar_icon_entry(picture_spin, spin_action, "Spin model", toolbar_toggle),
         toolbar_icon_entry(picture_animation_speed, nullptr, "Animation speed", toolbar_disabled),
         toolbar_icon_entry(picture_smoothing, smoothing_action, "Frame smoothing on/off",
                            frame_smoothing ? toolbar_toggle | toolbar_toggled_on : toolbar_toggle),
         toolbar_gap_entry(),
-        toolbar_icon_entry(picture_reset_view, nullptr, "Reset views", toolbar_disabled),
+        toolbar_icon_entry(picture_reset_view, reset_views_action, "Reset views (Home)"),
         toolbar_icon_entry(picture_one_pane, one_pane_action, "One pane"),
         toolbar_icon_entry(picture_four_panes, four_panes_action, "Four panes"),
         toolbar_gap_entry(),
@@ -362,8 +368,8 @@ Toolbar* toolbar_skin_new() {
     const ToolbarEntry entries[] = {
         toolbar_icon_entry(picture_editor_3d, to_3d_editor, "Switch to 3D editor"),
         toolbar_gap_entry(),
-        toolbar_icon_entry(picture_save, save_action, "Save"),
-        toolbar_icon_entry(picture_save_as, save_as_action, "Save as..."),
+        toolbar_icon_entry(picture_save, save_action, "Save (Ctrl+S)"),
+        toolbar_icon_entry(picture_save_as, save_as_action, "Save as... (Ctrl+Shift+S)"),
         toolbar_icon_entry(picture_export_skin, export_skin_action, "Export skin..."),
         toolbar_icon_entry(picture_import_skin, import_skin_action, "Import skin..."),
         toolbar_gap_entry(),
@@ -626,6 +632,7 @@ void tree_change(TreeView* tree, TreeNode* node, int32_t message) {
 constexpr uint16_t key_ctrl_y = 0x1519;
 constexpr uint16_t key_ctrl_z = 0x2C1A;
 constexpr uint16_t key_ctrl_s = 0x1F13;
+constexpr uint16_t key_space = 0x3920;
 
 // Exchanges the newest step in force (undo) or the next undone one (redo)
 // with the model. The history refreshes what the model derives from the
@@ -1128,10 +1135,21 @@ bool model_window_key(uint16_t key, uint8_t shift_flags) {
         skin_view_set_zoom(w->skin_view, c - '0');
         return true;
     }
-    if (key != key_ctrl_z && key != key_ctrl_y) return false;
-    const bool redo = key == key_ctrl_y || (shift_flags & shift_flags_shift) != 0;
-    step_history(w, !redo);
-    return true;
+    switch (key) {
+    case key_ctrl_z:
+    case key_ctrl_y:
+        step_history(w, !(key == key_ctrl_y || (shift_flags & shift_flags_shift) != 0));
+        return true;
+    case key_ctrl_s: model_window_save(w); return true;
+    case key_space:
+        if (w->model->playing) stop_animation(w->model);
+        else play_animation(w->model);
+        return true;
+    case key_left: step_frame_back(w->model); return true;
+    case key_right: step_frame_forward(w->model); return true;
+    case key_home: quad_view_reset_views(w->quad_view); return true;
+    default: return false;
+    }
 }
 
 bool model_windows_may_quit() {

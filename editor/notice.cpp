@@ -12,6 +12,7 @@
 #include "gui/label.h"
 #include "gui/pictures.h"
 #include "gui/window.h"
+#include "platform/input_backend.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
     const int32_t cw = base->client.x2 - base->client.x1 + 1;
     const int32_t text_y = title_bar_height + margin;
-    Label* message = label_new(margin, text_y, cw - 1 - margin, text_y + text_h - 1, nullptr);
+    Label* message = label_new(margin, text_y, cw - margin, text_y + text_h - 1, nullptr);
     message->text = lines;
     message->h_align = align_centre;
     message->base.mouse_transparent = 1;
@@ -288,4 +289,44 @@ Window* notice_show_failure(const char* name, const char* reason) {
     Window* window = notice_show(text);
     mem_free(text);
     return window;
+}
+
+namespace {
+
+bool is_question(const GuiObject* obj) {
+    return !obj->destroy_pending && !obj->hidden &&
+           (obj->on_destroy == question_destroy || obj->on_destroy == choice_destroy);
+}
+
+// A question's buttons are its last children, in the order of the labels.
+int32_t button_count(const GuiObject* obj) {
+    return obj->on_destroy == choice_destroy ? reinterpret_cast<const NoticeChoiceWindow*>(obj)->count : 2;
+}
+
+} // namespace
+
+Window* notice_question() {
+    if (!desktop) return nullptr;
+    GuiObject* top = desktop->first_child;
+    while (top && top->next_sibling) top = top->next_sibling;
+    for (GuiObject* o = top; o; o = o->prev_sibling)
+        if (is_question(o)) return reinterpret_cast<Window*>(o);
+    return nullptr;
+}
+
+bool notice_key(uint16_t key) {
+    Window* question = notice_question();
+    if (!question) return false;
+    const uint8_t c = uint8_t(key);
+    if (c != 0x1B && c != '\r') return true;
+    GuiObject* button = question->base.first_child;
+    while (button && button->next_sibling) button = button->next_sibling;
+    // ESC: the last button; Enter: the first, that many back from it.
+    if (c == '\r')
+        for (int32_t i = 1; i < button_count(&question->base) && button; ++i) button = button->prev_sibling;
+    if (button) {
+        Button* b = reinterpret_cast<Button*>(button);
+        if (b->action) b->action(b);
+    }
+    return true;
 }

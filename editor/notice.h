@@ -39,3 +39,10 @@ using NoticeChoice = void (*)(int32_t choice, void* context);
 // on_choice its number. Linked to the desktop and drawn.
 Window* notice_choose(const char* text, const char* const* labels, int32_t count, NoticeChoice on_choice,
                       void* context);
+
+// The question on top, if one is open: it takes the input until answered
+// (the interface's input_owner).
+Window* notice_question();
+// The keys while a question is open: ESC is its last button, Enter its
+// first; every other key does nothing. False when no question is open.
+bool notice_key(uint16_t key);

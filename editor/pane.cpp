@@ -15,6 +15,7 @@
 #include "editor/pick_texel.h"
 #include "editor/quad_view.h"
 #include "editor/skin_painting.h"
+#include "editor/status_line.h"
 #include "graphics/draw.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
@@ -277,13 +278,15 @@ void switched(Pane* pane) {
 void redraw_after_recording(PaneView* view) { refresh_object(&pane_of_view(view)->base); }
 
 // One pass of the current animation into anim.gif, drawn in the pane as it
-// is taken; a failure is told in a notice.
+// is taken; the status line says where it went, a notice why it failed.
 void record_gif(Button* button) {
     Pane* pane = pane_of_button(button);
     if (!pane->view.model) return;
     pane_follow_object(pane);
     const char* failure = nullptr;
-    if (!record_animation(&pane->view, pane->base.client, redraw_after_recording, &failure) && failure)
+    if (record_animation(&pane->view, pane->base.client, redraw_after_recording, &failure))
+        status_line_wrote("Animation saved as", recording_name);
+    else if (failure)
         notice_show(failure);
 }
 
@@ -372,12 +375,16 @@ void pane_moved(GuiObject* obj) { pane_follow_object(pane_of(obj)); }
 
 void pane_destroy(GuiObject* obj) { pane_release(&pane_of(obj)->view); }
 
-// The drag preview: while a picture dragged over the model's window hovers
-// over one of its objects, the model wears it as its skin three quarters of
-// the time and its own skin for 128 ms of every 512.
+void paint_held(Pane* pane);
+
+// Beside painting a held first texel once its time has come, the drag
+// preview: while a picture dragged over the model's window hovers over one
+// of its objects, the model wears it as its skin three quarters of the time
+// and its own skin for 128 ms of every 512.
 GuiObject* pane_drag_preview(GuiObject* obj) {
     Pane* pane = pane_of(obj);
     Model* model = pane->view.model;
+    if (pane->stroke_held && int32_t(clock_ms() - pane->held_until) >= 0) paint_held(pane);
     if (!model || !pane->drop_receiver || !*pane->drop_receiver || !drag_state.active ||
         drag_state.kind != drag_kind_picture || !drag_state.payload || drag_state.target != *pane->drop_receiver)
         return obj;
@@ -576,11 +583,20 @@ void end_gesture(Pane* pane) {
     }
 }
 
-// The wheel zooms like a drag with both buttons, one pixel a notch, turning
-// away from the user bringing the eye nearer.
-void wheel_zoom(Pane* pane, int32_t notches) {
-    const int64_t steps = -int64_t(notches);
-    view_drag_zoom(&pane->view, int32_t(steps > INT32_MAX ? INT32_MAX : steps < -INT32_MAX ? -INT32_MAX : steps));
+// The first texel of a stroke, held since the press, is painted now.
+void paint_held(Pane* pane) {
+    if (!pane->stroke_held) return;
+    pane->stroke_held = 0;
+    paint_step(pane, PickedTexel{pane->held_s, pane->held_t, pane->held_triangle});
+}
+
+// A right press while the first texel is held: the two buttons are the
+// zoom, and the stroke never was.
+void drop_held(Pane* pane) {
+    GuiObject* obj = &pane->base;
+    pane->stroke_held = 0;
+    pane->painting = 0;
+    if (pointer_shape_owner == obj) set_pointer_shape(&pointer_shape_arrow);
 }
 
 bool usable(const Pane* pane) {
@@ -622,7 +638,13 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
             pane->painting = 1;
             pane->picking = 0;
             pane->last_s = pane->last_t = pane->last_triangle = -1;
-            paint_step(pane, picked);
+            pane->stroke_held = 1;
+            pane->held_s = picked.s;
+            pane->held_t = picked.t;
+            pane->held_triangle = picked.triangle;
+            pane->held_until = clock_ms() + pane_stroke_hold_ms;
+        } else if (button == int32_t(button_right) && pane->stroke_held) {
+            drop_held(pane);
         }
     }
 
@@ -650,6 +672,7 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
                 pane->drag_y = y;
             }
             if (left_alone && pane->painting) {
+                paint_held(pane);
                 if (pick_texel(&pane->view, x, y, &picked)) {
                     paint_step(pane, picked);
                 } else {
@@ -666,11 +689,15 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
         }
     }
 
-    if (message == msg_button_up) end_gesture(pane);
+    if (message == msg_button_up) {
+        // A quick click on the model paints its one texel.
+        paint_held(pane);
+        end_gesture(pane);
+    }
 
     if (message == msg_pointer_leave && obj->pressed_inside == 0) forget_hover(model);
 
-    if (message == msg_wheel) wheel_zoom(pane, button);
+    if (message == msg_wheel) view_wheel_zoom(&pane->view, button);
 }
 
 } // namespace

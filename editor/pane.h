@@ -28,6 +28,12 @@ struct Pane {
     GuiObject* strip;                    // the sliding tool strip
     uint8_t painting;                    // a paint stroke is in progress
     uint8_t picking;                     // ... with Alt held: colours are picked, not painted
+    // A left press on the model holds its first texel until the hold time
+    // has passed or the pointer moves; a right press in that time makes the
+    // gesture the both-button zoom instead, and nothing is painted.
+    uint8_t stroke_held;
+    int32_t held_s, held_t, held_triangle;
+    uint32_t held_until;                 // clock time at which the held texel is painted
     // Set by the window that holds the pane: the rule that takes pictures
     // dropped on its objects, and where it notes the object that accepted
     // the picture being dragged. Both may be null.
@@ -52,6 +58,10 @@ struct PaneStrip {
 constexpr int32_t pane_strip_height = 20;
 constexpr int32_t pane_strip_hide_ms = 1500;
 constexpr int32_t pane_corner_tab_size = 8;
+// How long a left press on the model waits before it paints, unless the
+// pointer moves first: a right press within it makes the gesture the
+// both-button zoom (no one presses both buttons in the same instant).
+constexpr uint32_t pane_stroke_hold_ms = 120;
 
 // The strip's buttons, in the order of its toolbar.
 enum : int32_t {

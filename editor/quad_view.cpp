@@ -281,6 +281,15 @@ void quad_view_one_pane(QuadView* view) {
     refresh_object(&view->base);
 }
 
+void quad_view_reset_views(QuadView* view) {
+    for (int32_t i = 0; i < quad_pane_count; ++i) reset_view(&view->panes[i]->view);
+    if (Model* model = view->panes[0]->view.model) {
+        model->yaw = model_initial_yaw;
+        model->pitch = model_initial_pitch;
+        model->needs_transform = 1;
+    }
+}
+
 void quad_view_four_panes(QuadView* view) {
     view->one_pane = 0;
     const Rect c = view->base.client;

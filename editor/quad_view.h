@@ -59,6 +59,10 @@ QuadView* quad_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* m
 // in the middle.
 void quad_view_one_pane(QuadView* view);
 void quad_view_four_panes(QuadView* view);
+// "Reset views": every pane back to the distance and pan of a new pane, and
+// the model to the angles of a new window, so a view lost far away or
+// zoomed too near shows the model again.
+void quad_view_reset_views(QuadView* view);
 // For the window that holds the view: every pane passes the messages it
 // gets to `rule` first, and previews a dragged picture as the model's skin
 // while the object noted in *receiver is the drag's target.

@@ -11,6 +11,8 @@ VirtualHandleSlot* vhandle_table = nullptr;
 // An archive counts the handles reading it, up to all of them.
 static_assert(vhandle_slot_count == pak_most_handles);
 
+bool vf_slash_after_archive = false;
+
 namespace {
 
 uint32_t smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
@@ -32,14 +34,20 @@ void forget_handles() {
         if (vhandle_table[k].archive) --vhandle_table[k].archive->handles;
 }
 
-// "name.pak\entry": the archive path ends with ".pak", and only a backslash
-// separates the entry from it.
+// "name.pak\entry": the archive path ends with ".pak", and a backslash
+// separates the entry from it (a slash too, when the caller allows it).
+char* archive_split(char* lower) {
+    for (char* p = std::strstr(lower, ".pak"); p; p = std::strstr(p + 1, ".pak"))
+        if (p[4] == '\\' || (p[4] == '/' && vf_slash_after_archive)) return p;
+    return nullptr;
+}
+
 bool open_through_named_archive(const char* name, FileHandle* handle) {
     char lower[vf_path_max + 1];
     const size_t length = strnlen(name, vf_path_max + 1);
     if (length > size_t(vf_path_max)) return false;
     for (size_t i = 0; i <= length; ++i) lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? char(name[i] + 32) : name[i];
-    char* split = std::strstr(lower, ".pak\\");
+    char* split = archive_split(lower);
     if (!split) return false;
     split[4] = 0;
     const char* entry_name = split + 5;

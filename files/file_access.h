@@ -29,6 +29,10 @@ bool vf_open_entry(PakArchive* archive, uint32_t entry, bool owns_archive, FileH
 
 // Archive-aware reading.
 bool vf_open(const char* name, FileHandle* handle);
+// Whether a slash, too, separates an archive from the entry in a name
+// ("id1/pak0.pak/progs/x.mdl"), as the shell writes paths; the program
+// takes only a backslash, tarn-tool both.
+extern bool vf_slash_after_archive;
 uint32_t vf_read(FileHandle handle, void* destination, uint32_t count);
 uint32_t vf_size(FileHandle handle);
 void vf_close(FileHandle handle);

@@ -75,7 +75,12 @@ bool open_plain(const char* name, FileHandle* handle) {
 
 } // namespace
 
-PakArchive* pak_open(const char* name) {
+PakArchive* pak_open(const char* name) { return pak_open_telling(name, nullptr); }
+
+PakArchive* pak_open_telling(const char* name, const char** failure) {
+    const char* ignored = nullptr;
+    if (!failure) failure = &ignored;
+    *failure = pak_failure_open;
     if (!name) return nullptr;
     FileHandle handle;
     // Only plain files: an archive inside an archive is not a thing Quake has.
@@ -85,9 +90,11 @@ PakArchive* pak_open(const char* name) {
     const uint32_t file_size = dos_file_size(handle);
     const bool header_read = dos_read(handle, header, pak_header_size) == pak_header_size;
     if (!header_read || std::memcmp(header, "PACK", 4) != 0) {
+        *failure = file_size == 0 ? pak_failure_empty : pak_failure_not_pak;
         dos_close(handle);
         return nullptr;
     }
+    *failure = pak_failure_directory;
     const uint32_t directory_offset = little_endian_32(header + 4);
     const uint32_t count = little_endian_32(header + 8) / pak_entry_size;
     const uint32_t directory_bytes = count * pak_entry_size;
@@ -107,9 +114,11 @@ PakArchive* pak_open(const char* name) {
     for (uint32_t i = 0; sound && i < count; ++i)
         sound = inside(archive->directory[i].position, archive->directory[i].length, file_size);
     if (!sound) {
+        *failure = pak_failure_entry;
         pak_close(archive);
         return nullptr;
     }
+    *failure = nullptr;
 
     // Furthest into the file first, so that of two entries with one name the
     // later one (the one added last) is found.

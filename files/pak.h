@@ -41,6 +41,14 @@ extern PakArchive* pak1_archive;
 // directory. Null when it cannot be opened, does not begin with "PACK", or
 // is damaged: its directory or an entry reaches past the end of the file.
 PakArchive* pak_open(const char* name);
+// The same, telling why an archive is refused: `failure` (when not null)
+// gets one of the texts below, or null on success.
+PakArchive* pak_open_telling(const char* name, const char** failure);
+constexpr const char* pak_failure_open = "Unable to open file";
+constexpr const char* pak_failure_empty = "The PAK file is empty";
+constexpr const char* pak_failure_not_pak = "Not a PAK file";
+constexpr const char* pak_failure_directory = "The PAK file is damaged: its directory runs past the end of the file";
+constexpr const char* pak_failure_entry = "The PAK file is damaged: an entry runs past the end of the file";
 void pak_close(PakArchive* archive);
 // The first entry in directory order whose name matches, ignoring letter
 // case and taking "\" for "/".

@@ -10,6 +10,7 @@
 #include "graphics/picture_formats.h"
 
 void (*screenshot_failed)(const char* failure) = nullptr;
+void (*screenshot_saved)(const char* name) = nullptr;
 int32_t model_picture_counter = 0;
 
 namespace {

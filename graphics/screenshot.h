@@ -20,6 +20,9 @@ bool save_screenshot(const char** failure);
 // Called by the main loop with the reason when an S-key screenshot fails;
 // the interface sets it to show a notice. Null: the failure goes unshown.
 extern void (*screenshot_failed)(const char* failure);
+// Called by the main loop with the file's name when an S-key screenshot was
+// written; the interface says where. Null: nothing is said.
+extern void (*screenshot_saved)(const char* name);
 
 // The counter of model pictures: 0 at every start, one more after each
 // picture (a failed one included).

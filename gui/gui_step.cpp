@@ -12,10 +12,12 @@
 #include "gui/label.h"
 #include "gui/pictures.h"
 #include "gui/scrollbar.h"
+#include "gui/window.h"
 #include "platform/input_backend.h"
 #include "platform/screen.h"
 
 Label* fps_label = nullptr;
+Window* (*input_owner)() = nullptr;
 int32_t frame_rate_average = 0;
 
 namespace {
@@ -113,6 +115,30 @@ void update_walk(GuiObject* obj) {
     clip_pop();
 }
 
+namespace {
+
+uint32_t buttons_seen = 0; // the buttons as the last pass had them
+uint32_t held_back = 0;    // pressed outside the window that takes the input
+
+// The button step's part in a question: a press outside the window that
+// takes the input goes nowhere, and neither does its release.
+uint32_t buttons_for_owner(int32_t x, int32_t y, uint32_t buttons) {
+    const uint32_t pressed = buttons & ~buttons_seen;
+    buttons_seen = buttons;
+    held_back &= buttons;
+    Window* owner = input_owner ? input_owner() : nullptr;
+    if (owner && pressed) {
+        const Rect& r = owner->base.outer;
+        if (x < r.x1 || x > r.x2 || y < r.y1 || y > r.y2) {
+            held_back |= pressed;
+            window_activate(owner);
+        }
+    }
+    return buttons & ~held_back;
+}
+
+} // namespace
+
 void gui_step() {
     dispatch_clip = draw_context.clip;
     pass_wanted = false;
@@ -123,7 +149,8 @@ void gui_step() {
     uint32_t buttons;
     mouse_read(&x, &y, &buttons);
     const int32_t notches = input_backend && input_backend->mouse_wheel ? input_backend->mouse_wheel() : 0;
-    if (desktop) dispatch_pointer(desktop, x, y, buttons & (button_left | button_right));
+    buttons = buttons_for_owner(x, y, buttons & (button_left | button_right));
+    if (desktop) dispatch_pointer(desktop, x, y, buttons);
     // The wheel goes to what the pointer is over now that dispatch has seen it:
     // the nearest scrolled object scrolls, or else the object itself is told
     // (first of all one that takes the wheel for itself).
@@ -140,5 +167,7 @@ void gui_shutdown() {
     if (desktop) object_destroy(desktop);
     desktop = nullptr;
     fps_label = nullptr;
+    input_owner = nullptr;
+    buttons_seen = held_back = 0;
     pictures_free();
 }

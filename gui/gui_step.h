@@ -35,6 +35,12 @@ void gui_want_frame();
 // one is due now), or -1 when none was.
 int32_t gui_wait_ms();
 
+// The window that takes the input while it is open (a question), or null;
+// set by the interface. Until it goes, a press outside it does nothing but
+// bring it to the front, and the press's release is held back with it.
+struct Window;
+extern Window* (*input_owner)();
+
 void update_walk(GuiObject* obj);
 void gui_step();
 // Destroys the desktop and everything on it, and frees the built-in

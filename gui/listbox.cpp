@@ -6,12 +6,6 @@
 #include "gui/gui_step.h"
 #include "gui/scrollbar.h"
 
-namespace {
-
-ListBox* as_list(GuiObject* obj) { return gui_cast<ListBox>(obj); }
-
-// The selection bar: a still plasma normally, a fresh one every time with
-// animateplasma on, so that it moves from pass to pass.
 void draw_selection_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const uint8_t colour = gui_colour(gui_colour_highlight);
     if (!animateplasma) {
@@ -23,6 +17,10 @@ void draw_selection_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     blit_image(plasma, x1, y1);
     mem_free(plasma);
 }
+
+namespace {
+
+ListBox* as_list(GuiObject* obj) { return gui_cast<ListBox>(obj); }
 
 // Only the rows in view are drawn: from the one the scroll offset falls in,
 // as many as the client height holds plus the two cut at its edges.

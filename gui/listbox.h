@@ -42,3 +42,8 @@ void listbox_select(ListBox* list, int32_t row);
 
 // The list's own message handling, for users that chain to it.
 void listbox_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);
+
+// The bar behind a selected row of a list or the selected node of a tree:
+// a still plasma in the highlight colour, a fresh one every time it is drawn
+// with animateplasma on, so that it moves from pass to pass.
+void draw_selection_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -2,6 +2,8 @@
 // activating its window.
 #include "gui/taskbar.h"
 
+#include <cstring>
+
 #include "core/memory.h"
 #include "graphics/font.h"
 #include "gui/image_widget.h"
@@ -50,6 +52,84 @@ void shift_left(GuiObject* obj, int32_t dx) {
     for (GuiObject* c = obj->first_child; c; c = c->next_sibling) shift_left(c, dx);
 }
 
+constexpr int32_t caption_room = 19;    // icon and margins beside the caption
+constexpr int32_t narrowest_button = 14; // the icon alone
+
+const char* caption_of(const Window* window) {
+    return window && window->title_label && window->title_label->text ? window->title_label->text : "";
+}
+
+Label* label_of(TaskbarButton* button) {
+    // The label is the button's second child, after the icon.
+    GuiObject* obj = button_object(button);
+    return obj->first_child && obj->first_child->next_sibling ? reinterpret_cast<Label*>(obj->first_child->next_sibling)
+                                                              : nullptr;
+}
+
+// The caption as it fits in `width` pixels: whole, or cut and ending in
+// "..." (nothing at all when not even that fits).
+char* fitted_caption(const char* caption, int32_t width) {
+    const size_t n = std::strlen(caption);
+    char* text = static_cast<char*>(mem_alloc(uint32_t(n + 4)));
+    std::memcpy(text, caption, n + 1);
+    if (text_width(text) <= width) return text;
+    for (size_t keep = n; keep-- > 0;) {
+        std::memcpy(text + keep, "...", 4);
+        if (text_width(text) <= width) return text;
+    }
+    text[0] = 0;
+    return text;
+}
+
+// Every button at its place: side by side in window order, each as wide as
+// its caption while they all fit, otherwise sharing the width out (the
+// captions cut to fit), so that no window is without its button.
+void lay_out(Taskbar* bar) {
+    const int32_t room = bar->base.client.x2 - bar->base.client.x1 + 1;
+    int32_t count = 0, natural = 0;
+    for (TaskbarEntry* e = bar->entries; e; e = e->next) {
+        ++count;
+        natural += text_width(caption_of(e->window)) + caption_room;
+    }
+    if (count == 0) {
+        clipped_refresh(&bar->base);
+        return;
+    }
+    const bool shared = natural > room;
+    int32_t share = room / count;
+    if (share < narrowest_button) share = narrowest_button;
+    int32_t x = bar->base.client.x1;
+    for (TaskbarEntry* e = bar->entries; e; e = e->next) {
+        GuiObject* obj = button_object(e->button);
+        const char* caption = caption_of(e->window);
+        const int32_t width = shared ? share : text_width(caption) + caption_room;
+        if (Label* label = label_of(e->button)) {
+            char* text = fitted_caption(caption, width - caption_room);
+            label_set_text(label, text);
+            mem_free(text);
+            GuiObject* l = &label->base;
+            l->outer.x2 = obj->outer.x1 + width - 1;
+            l->client.x2 = l->outer.x2 - (l->outer.x2 - l->client.x2);
+        }
+        const int32_t grow = width - (obj->outer.x2 - obj->outer.x1 + 1);
+        obj->outer.x2 += grow;
+        obj->client.x2 += grow;
+        shift_left(obj, obj->outer.x1 - x);
+        x += width;
+    }
+    clipped_refresh(&bar->base);
+}
+
+// The buttons of closed windows, hidden since, are taken away.
+GuiObject* taskbar_update(GuiObject* obj) {
+    for (GuiObject* c = obj->first_child; c;) {
+        GuiObject* next = c->next_sibling;
+        if (c->destroy_pending) object_destroy(c);
+        c = next;
+    }
+    return obj;
+}
+
 // Its buttons, being children, are gone already.
 void taskbar_destroy(GuiObject* obj) {
     Taskbar* bar = gui_cast<Taskbar>(obj);
@@ -78,6 +158,7 @@ Taskbar* taskbar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     obj->border = 1;
     obj->client = Rect{x1 + 1, y1 + 1, x2 - 1, y2 - 1};
     obj->on_destroy = taskbar_destroy;
+    obj->on_update = taskbar_update;
     return bar;
 }
 
@@ -93,9 +174,10 @@ void taskbar_add(Taskbar* bar, Window* window) {
     if (previous) previous->next = entry;
     else bar->entries = entry;
 
-    // Side by side, each starting right after the one before.
+    // Side by side, each starting right after the one before; the layout
+    // then gives every button its share.
     const int32_t x = previous ? button_object(previous->button)->outer.x2 + 1 - bar->base.client.x1 : 0;
-    const char* caption = window->title_label && window->title_label->text ? window->title_label->text : "";
+    const char* caption = caption_of(window);
     const int32_t w = text_width(caption);
     TaskbarButton* tb = static_cast<TaskbarButton*>(mem_alloc(sizeof(TaskbarButton)));
     button_init(&tb->button, x, 0, x + w + 18, 15, nullptr, nullptr);
@@ -118,7 +200,7 @@ void taskbar_add(Taskbar* bar, Window* window) {
 
     add_child_bottom(obj, &bar->base);
     entry->button = tb;
-    clipped_refresh(obj);
+    lay_out(bar);
 }
 
 // The removed button goes at the next update walk; until then it no longer
@@ -139,38 +221,22 @@ void taskbar_remove(Taskbar* bar, Window* window) {
     TaskbarButton* removed = entry->button;
     GuiObject* removed_obj = button_object(removed);
     removed->window = nullptr;
-    removed_obj->destroy_pending = 1;
-    // The later buttons move left and the bar is drawn once: moving and
-    // drawing each in turn made closing many windows grow with the square
-    // of their number. While the bar itself goes (the program's end) it is
-    // not drawn at all.
-    const int32_t shift = removed_obj->outer.x2 - removed_obj->outer.x1 + 1;
-    for (TaskbarEntry* later = entry->next; later; later = later->next) shift_left(button_object(later->button), shift);
     mem_free(entry);
-    if (!object_being_destroyed(&bar->base)) clipped_refresh(&bar->base);
+    // The button goes at the taskbar's next update; until then it is
+    // hidden, and nothing under it is put back over the other buttons.
+    removed_obj->destroy_pending = 1;
+    removed_obj->hidden = 1;
+    removed_obj->save_under = 0;
+    mem_free(removed_obj->save_image);
+    removed_obj->save_image = nullptr;
+    // The others take their places and the bar is drawn once; while the bar
+    // itself goes (the program's end) nothing is laid out or drawn.
+    if (!object_being_destroyed(&bar->base)) lay_out(bar);
 }
 
 void taskbar_update_caption(Taskbar* bar, Window* window) {
     if (!bar || !window || !window->taskbar_entry || !window->taskbar_entry->button) return;
-    TaskbarEntry* entry = window->taskbar_entry;
-    GuiObject* obj = button_object(entry->button);
-    const char* caption = window->title_label && window->title_label->text ? window->title_label->text : "";
-    // The label is the button's second child, after the icon.
-    GuiObject* label_obj = obj->first_child ? obj->first_child->next_sibling : nullptr;
-    if (!label_obj) return;
-    Label* label = gui_cast<Label>(label_obj);
-    label_set_text(label, caption);
-    const int32_t width = text_width(label->text ? label->text : "") + 19;
-    const int32_t grow = width - (obj->outer.x2 - obj->outer.x1 + 1);
-    const bool on_screen = linked_to_desktop(&bar->base);
-    // The button takes its new width (its label with it) and the later
-    // buttons move along.
-    obj->outer.x2 += grow;
-    obj->client.x2 += grow;
-    label_obj->outer.x2 += grow;
-    label_obj->client.x2 += grow;
-    for (TaskbarEntry* later = entry->next; later; later = later->next) shift_left(button_object(later->button), -grow);
-    if (on_screen) clipped_refresh(&bar->base);
+    lay_out(bar);
 }
 
 void taskbar_button_set_colour(Window* window, uint8_t colour) {

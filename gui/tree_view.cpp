@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "graphics/font.h"
+#include "gui/listbox.h"
 #include "gui/pictures.h"
 #include "gui/scrollbar.h"
 
@@ -49,11 +50,20 @@ void paint_chain(const TreeNode* node, int32_t x, int32_t y) {
             draw_hline(x + 4, x + 9, y + half, tree_line_colour);
             const int32_t picture_width = picture ? picture->width : 0;
             if (picture) blit_image(picture, x + tree_indent, y);
-            if (node->text && node->marked) {
-                const int32_t tx = x + tree_indent + picture_width + 1;
-                fill_rect(tx - 1, y, tx + text_width(node->text), y + fh - 1, gui_colour(gui_colour_highlight));
+            if (node->text) {
+                // The selected node's text stands on the selection bar, as a
+                // list's selected row does; a marked one on the highlight.
+                const int32_t text_x = x + tree_indent + picture_width + 1;
+                if (node->selected) {
+                    draw_selection_bar(text_x - 1, y, text_x + text_width(node->text), y + fh - 1);
+                    set_text_colour(0);
+                } else if (node->marked) {
+                    fill_rect(text_x - 1, y, text_x + text_width(node->text), y + fh - 1,
+                              gui_colour(gui_colour_highlight));
+                }
+                draw_text(node->text, text_x, y);
+                if (node->selected) set_text_colour(14);
             }
-            if (node->text) draw_text(node->text, x + tree_indent + picture_width + 1, y);
             if (node->expandable && node->expanded) paint_chain(node->first_child, x + tree_indent, y + fh);
             draw_vline(x + 4, y, node->next ? next_y - 1 : y + half, tree_line_colour);
             if (node->expandable) {

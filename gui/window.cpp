@@ -205,8 +205,14 @@ const GuiKind Window::gui_kind = {"window", &GuiObject::gui_kind};
 Window* window_init(Window* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                     const Image* icon) {
     if (x1 == -1 && y1 == -1) {
+        // The cascade starts again from its first place when the window's
+        // title bar would leave the bottom of the screen there.
+        if (window_cascade_y + frame_inset + title_bar_height > screen_height - 1) window_cascade_reset();
         x1 = window_cascade_x;
         y1 = window_cascade_y;
+        // A window wider than the rest of the screen row keeps its close
+        // button on the screen; the steps down still set the title bars apart.
+        if (x1 + x2 > screen_width - 1) x1 = screen_width - 1 - x2 < 0 ? 0 : screen_width - 1 - x2;
         x2 += x1;
         y2 += y1;
         window_cascade_x += cascade_step;

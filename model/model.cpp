@@ -75,7 +75,18 @@ GroupInterval group_interval_from_bits(uint32_t single_bits) {
     return GroupInterval{single_bits, fixed_from_single(single_bits)};
 }
 
+// A time made in the program (a new group's 0.1 s a frame, a duration typed in
+// the properties) is written as the nearest ten-thousandth of a second when
+// that is within one 16.16 step of it, so 6553 goes out as 0.1 and not as
+// 0.099990845; the 16.16 value is then the one a reader gets back from it.
 GroupInterval group_interval_from_fixed(fixed16 seconds) {
+    const int64_t ten_thousandths = (int64_t(seconds) * 10000 + (seconds < 0 ? -32768 : 32768)) / 65536;
+    const float rounded = float(ten_thousandths) / 10000.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    const fixed16 read_back = fixed_from_single(bits);
+    const int64_t off = int64_t(read_back) - int64_t(seconds);
+    if (off >= -1 && off <= 1) return GroupInterval{bits, read_back};
     return GroupInterval{single_from_fixed(seconds), seconds};
 }
 

@@ -185,6 +185,14 @@ void platform_at_exit(void (*routine)()) {
     if (exit_routine_count < max_exit_routines) exit_routines[exit_routine_count++] = routine;
 }
 
+void platform_fatal_start(const char* reason) {
+    static const char help[] = "\nContact " TARN_SUPPORT_ADDRESS " for help\r\nBetter luck next time!\r\n";
+    console_write(reason, std::strlen(reason));
+    console_write("\r\n", 2);
+    console_write(help, sizeof help - 1);
+    platform_exit(255);
+}
+
 void platform_exit(int code) {
     while (exit_routine_count > 0) exit_routines[--exit_routine_count]();
     std::fflush(stdout);

@@ -33,6 +33,14 @@ bool console_screen_size(int* columns, int* rows);
 // input; true when console_read_key will not wait.
 bool console_wait_key(int timeout_ms);
 
+// Where users write for help; the exit texts name it.
+#define TARN_SUPPORT_ADDRESS "tarn@example.org"
+
+// A start-up failure the program cannot go on from (no display, no memory
+// for the screen): the platform's reason on a line of its own, then a line
+// feed, where to ask for help and "Better luck next time!"; exit code 255.
+[[noreturn]] void platform_fatal_start(const char* reason);
+
 // Routines run by platform_exit, newest first (terminal, window, ...).
 void platform_at_exit(void (*routine)());
 // Ends the program with the exit code after running the exit routines.

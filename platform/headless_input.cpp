@@ -3,6 +3,11 @@
 //
 //   move X Y            put the pointer at (X, Y)               ends the pass
 //   down B / up B       press or release left, right or middle  ends the pass
+//   click [B] [N]       N (1 unless given) presses and releases of B (left
+//                       unless named) arriving together, as a quick click
+//                       or a touchpad's tap does; they are handed over one
+//                       transition a pass, the passes following at once
+//                                                               ends the pass
 //   key C / key esc     type a character (or enter, space, tab, backspace),
 //                       or a key without one (delete, left, right, home,
 //                       end, f2);
@@ -72,7 +77,8 @@ PendingPass pending[4];
 int pending_count = 0;
 int pending_next = 0;
 
-PointerState pointer = {0, 0, 639, 479, 0};
+PointerFeed feed = {{0, 0, 639, 479, 0}, {0, 0, 639, 479, 0}, {}, 0, 0};
+PointerState& pointer = feed.live;
 uint8_t shift_state = 0;
 // Notches turned and not yet read by the pass.
 int32_t wheel_notches = 0;
@@ -185,7 +191,17 @@ bool run_command(char* line) {
     if (!std::strcmp(cmd, "down") || !std::strcmp(cmd, "up")) {
         if (count < 2) script_error("down|up left|right|middle", cmd);
         const uint32_t bit = button_bit(words[1], cmd);
-        pointer.buttons = cmd[0] == 'd' ? (pointer.buttons | bit) : (pointer.buttons & ~bit);
+        pointer_feed_button(&feed, pointer.x, pointer.y, bit, cmd[0] == 'd');
+        return true;
+    }
+    if (!std::strcmp(cmd, "click")) {
+        const uint32_t bit = count > 1 ? button_bit(words[1], cmd) : 1;
+        if (count > 2 && (!parse_int(words[2], &a) || a < 1 || a > pointer_feed_size / 2))
+            script_error("click [left|right|middle] [N]", cmd);
+        for (long i = 0; i < (count > 2 ? a : 1); ++i) {
+            pointer_feed_button(&feed, pointer.x, pointer.y, bit, true);
+            pointer_feed_button(&feed, pointer.x, pointer.y, bit, false);
+        }
         return true;
     }
     if (!std::strcmp(cmd, "key")) {
@@ -281,8 +297,8 @@ void read_script_head() {
     }
 }
 
-void headless_pump() {
-    script_started = true;
+// Runs the script up to the end of the next pass.
+void advance_script() {
     for (;;) {
         if (pending_next < pending_count) {
             const PendingPass& p = pending[pending_next++];
@@ -313,6 +329,16 @@ void headless_pump() {
     }
 }
 
+// Transitions that came together are handed over one a pass before the
+// script goes on, as the window's events would be.
+void headless_pump() {
+    script_started = true;
+    if (!pointer_feed_pending(&feed)) advance_script();
+    pointer_feed_deliver(&feed);
+}
+
+bool headless_input_pending() { return pointer_feed_pending(&feed); }
+
 bool headless_start() { return mouse_present; }
 // Before the main loop runs its first pass the program is still in its
 // console dialogue, so keys come from standard input as they would from a
@@ -334,17 +360,17 @@ uint16_t headless_read_key() {
 uint8_t headless_shift_flags() { return shift_state; }
 
 void headless_set_range(int32_t x_max, int32_t y_max) {
-    pointer_set_range(&pointer, x_max, y_max);
+    pointer_feed_set_range(&feed, x_max, y_max);
 }
 
 void headless_set_position(int32_t x, int32_t y) {
-    pointer_place(&pointer, x, y);
+    pointer_feed_place(&feed, x, y);
 }
 
 void headless_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
-    *x = pointer.x;
-    *y = pointer.y;
-    *buttons = pointer.buttons;
+    *x = feed.delivered.x;
+    *y = feed.delivered.y;
+    *buttons = feed.delivered.buttons;
 }
 
 int32_t headless_mouse_wheel() {
@@ -364,6 +390,7 @@ InputBackend headless_backend = {
     "headless",         headless_start,         headless_pump,       headless_key_ready,
     headless_read_key,  headless_shift_flags,   headless_set_range,  headless_set_position,
     headless_mouse_read, headless_mouse_wheel, headless_stop,   headless_input_ended,
+    headless_input_pending,
     nullptr, // no wait: a script runs pass after pass
 };
 
@@ -379,6 +406,7 @@ bool input_select_headless(const char* script_path, bool with_mouse) {
     script_started = script_ended = false;
     passes_left = 0;
     pending_count = pending_next = 0;
+    pointer_feed_clear(&feed);
     keys.count = 0;
     wheel_notches = 0;
     std::free(script_text);

@@ -24,9 +24,13 @@ struct InputBackend {
     // True once no more input can come (a script that ran out): nothing is
     // left to answer a question, so the program may end without asking.
     bool (*input_ended)();
+    // True while button transitions wait to be handed to the interface: the
+    // next pass must run at once, without waiting for new events.
+    bool (*input_pending)();
     // Sleeps until input arrives or `longest_ms` real milliseconds have
-    // passed; returns at once while input is waiting to be read. Empty for
-    // a script, whose passes follow one another on its own clock.
+    // passed; returns at once while input is waiting to be read (keys, or
+    // button transitions not yet handed over). Empty for a script, whose
+    // passes follow one another on its own clock.
     void (*wait_for_input)(uint32_t longest_ms);
 };
 
@@ -94,3 +98,34 @@ struct PointerState {
 };
 void pointer_set_range(PointerState* pointer, int32_t x_max, int32_t y_max);
 void pointer_place(PointerState* pointer, int32_t x, int32_t y);
+
+// The pointer as the host reports it and as the interface is given it. The
+// host may deliver several button transitions between two passes (a quick
+// click's press and release, a touchpad's tap); each is kept with the
+// position of its own event and handed over one a pass, in order, so that
+// the interface sees every press and every release.
+constexpr int pointer_feed_size = 64;
+struct PointerFeed {
+    PointerState live;      // after every event read so far
+    PointerState delivered; // what this pass's mouse_read reports
+    PointerState waiting[pointer_feed_size];
+    int head;
+    int count;
+};
+// Motion: the live position changes; nothing waits for it.
+void pointer_feed_move(PointerFeed* feed, int32_t x, int32_t y);
+// A press or release of `bit` at (x, y): queued after the ones waiting. A
+// full queue folds the transition into its last entry, so the state the
+// interface finally sees is still the host's.
+void pointer_feed_button(PointerFeed* feed, int32_t x, int32_t y, uint32_t bit, bool down);
+// Start of a pass: the oldest waiting transition becomes the delivered
+// state, or the live state when none waits.
+void pointer_feed_deliver(PointerFeed* feed);
+bool pointer_feed_pending(const PointerFeed* feed);
+// The range of the screen, for the live and the delivered state.
+void pointer_feed_set_range(PointerFeed* feed, int32_t x_max, int32_t y_max);
+// The program puts the pointer somewhere (a new video mode): at once, for
+// the live and the delivered state.
+void pointer_feed_place(PointerFeed* feed, int32_t x, int32_t y);
+// Forgets what waits; the delivered state becomes the live one.
+void pointer_feed_clear(PointerFeed* feed);

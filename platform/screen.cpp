@@ -85,9 +85,9 @@ void add_change(ScreenRect r) {
 Image* new_surface(int32_t width, int32_t height) {
     Image* made = static_cast<Image*>(std::calloc(1, 4 + size_t(width) * size_t(height)));
     if (!made) {
-        std::fprintf(stdout, "No memory for a screen of %d x %d.\r\n", int(width), int(height));
-        std::fflush(stdout);
-        platform_exit(255);
+        char reason[80];
+        std::snprintf(reason, sizeof reason, "No memory for a screen of %d x %d.", int(width), int(height));
+        platform_fatal_start(reason);
     }
     made->width = uint16_t(width);
     made->height = uint16_t(height);
@@ -95,10 +95,10 @@ Image* new_surface(int32_t width, int32_t height) {
 }
 
 [[noreturn]] void window_failed() {
-    std::fprintf(stdout, "The SDL platform layer cannot open its window: %s\r\n", sdl_screen_error());
-    std::fflush(stdout);
+    char reason[512];
+    std::snprintf(reason, sizeof reason, "The SDL platform layer cannot open its window: %s", sdl_screen_error());
     screen_close();
-    platform_exit(255);
+    platform_fatal_start(reason);
 }
 
 } // namespace

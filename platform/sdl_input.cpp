@@ -16,7 +16,7 @@ namespace {
 bool sdl_started = false;
 SDL_Window* window = nullptr;
 KeyQueue keys = {};
-PointerState pointer = {0, 0, 639, 479, 0};
+PointerFeed feed = {{0, 0, 639, 479, 0}, {0, 0, 639, 479, 0}, {}, 0, 0};
 int32_t wheel_notches = 0; // turned and not yet read by the pass
 bool terminal_ended = false;
 
@@ -29,9 +29,9 @@ void stop_sdl() {
 
 bool sdl_start() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stdout, "The SDL platform layer cannot start: %s\r\n", SDL_GetError());
-        std::fflush(stdout);
-        platform_exit(255);
+        char reason[512];
+        std::snprintf(reason, sizeof reason, "The SDL platform layer cannot start: %s", SDL_GetError());
+        platform_fatal_start(reason);
     }
     sdl_started = true;
     platform_at_exit(stop_sdl);
@@ -93,11 +93,13 @@ void place_pointer_at_drop() {
     const int x = gx - wx, y = gy - wy;
     if (ww <= 0 || wh <= 0 || x < 0 || y < 0 || x >= ww || y >= wh) return;
     int32_t sx = 0, sy = 0;
-    if (sdl_screen_point(x, y, &sx, &sy)) pointer_place(&pointer, sx, sy);
+    if (sdl_screen_point(x, y, &sx, &sy)) pointer_feed_place(&feed, sx, sy);
 }
 
-void sdl_pump() {
-    if (!sdl_started) return;
+// Reads every event the window has. Button events carry their own
+// position (the screen has scaled it to the mode's pixels), which the
+// transition keeps.
+void poll_events() {
     SDL_Event e;
     bool resized = false;
     while (SDL_PollEvent(&e)) {
@@ -117,13 +119,12 @@ void sdl_pump() {
             }
             break;
         case SDL_MOUSEMOTION:
-            pointer_place(&pointer, e.motion.x, e.motion.y);
+            pointer_feed_move(&feed, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            pointer.buttons |= button_bit(e.button.button);
-            break;
         case SDL_MOUSEBUTTONUP:
-            pointer.buttons &= ~button_bit(e.button.button);
+            if (const uint32_t bit = button_bit(e.button.button))
+                pointer_feed_button(&feed, e.button.x, e.button.y, bit, e.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {
@@ -151,6 +152,16 @@ void sdl_pump() {
     }
 }
 
+// Once a pass: the events so far are read, and the interface is given the
+// oldest button transition that waits, or the pointer as it is now.
+void sdl_pump() {
+    if (!sdl_started) return;
+    poll_events();
+    pointer_feed_deliver(&feed);
+}
+
+bool sdl_input_pending() { return pointer_feed_pending(&feed); }
+
 void poll_terminal() {
     while (!terminal_ended && console_key_ready()) {
         const int c = console_read_key();
@@ -172,7 +183,7 @@ bool sdl_key_ready() {
 uint16_t sdl_read_key() {
     while (keys.count == 0) {
         if (window) {
-            sdl_pump();
+            poll_events();
             if (keys.count == 0) SDL_Delay(5);
         } else {
             const int c = console_read_key();
@@ -194,18 +205,18 @@ uint8_t sdl_shift_flags() {
 }
 
 void sdl_set_range(int32_t x_max, int32_t y_max) {
-    pointer_set_range(&pointer, x_max, y_max);
+    pointer_feed_set_range(&feed, x_max, y_max);
 }
 
 void sdl_set_position(int32_t x, int32_t y) {
-    pointer_place(&pointer, x, y);
-    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(pointer.x, pointer.y);
+    pointer_feed_place(&feed, x, y);
+    if (window && input_hooks.warp_pointer) input_hooks.warp_pointer(feed.live.x, feed.live.y);
 }
 
 void sdl_mouse_read(int32_t* x, int32_t* y, uint32_t* buttons) {
-    *x = pointer.x;
-    *y = pointer.y;
-    *buttons = pointer.buttons;
+    *x = feed.delivered.x;
+    *y = feed.delivered.y;
+    *buttons = feed.delivered.buttons;
 }
 
 int32_t sdl_mouse_wheel() {
@@ -220,7 +231,7 @@ void sdl_stop() {}
 // event queued when given no event to fill). Keys already queued are read
 // one a pass, so the wait does not sleep on them.
 void sdl_wait_for_input(uint32_t longest_ms) {
-    if (!sdl_started || keys.count > 0 || longest_ms == 0) return;
+    if (!sdl_started || keys.count > 0 || pointer_feed_pending(&feed) || longest_ms == 0) return;
     if (!window) {
         // Before the window opens, input comes from the terminal.
         SDL_Delay(longest_ms < 10 ? longest_ms : 10);
@@ -232,7 +243,7 @@ void sdl_wait_for_input(uint32_t longest_ms) {
 InputBackend sdl_backend = {
     "SDL2",        sdl_start,       sdl_pump,         sdl_key_ready,  sdl_read_key,
     sdl_shift_flags, sdl_set_range, sdl_set_position, sdl_mouse_read, sdl_mouse_wheel, sdl_stop,
-    nullptr,       sdl_wait_for_input,
+    nullptr,       sdl_input_pending, sdl_wait_for_input,
 };
 
 } // namespace

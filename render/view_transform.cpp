@@ -243,7 +243,7 @@ void view_drag_turn(PaneView* pane, int32_t dx, int32_t dy) {
     // Angles wrap round: only their low 12 bits matter.
     model->yaw = int32_t(uint32_t(model->yaw) - 16u * uint32_t(dx));
     uint32_t change = 16u * uint32_t(dy);
-    if (reversepitch) change = 0u - change;
+    if (reversepitch & 1) change = 0u - change;
     if (pane->view_kind == view_kind_side || pane->view_kind == view_kind_top) change = 0;
     if (pane->view_kind == view_kind_main) change = 0u - change;
     model->pitch = int32_t(uint32_t(model->pitch) + change);
@@ -252,7 +252,7 @@ void view_drag_turn(PaneView* pane, int32_t dx, int32_t dy) {
 
 void view_drag_pan(PaneView* pane, int32_t dx, int32_t dy) {
     const int64_t px = int64_t(dx) * fixed_one, py = int64_t(dy) * fixed_one;
-    if (reversepanning) {
+    if (reversepanning & 1) {
         pane->pan_x = saturate(pane->pan_x + px);
         pane->pan_y = saturate(pane->pan_y + py);
     } else {
@@ -265,6 +265,19 @@ void view_drag_pan(PaneView* pane, int32_t dx, int32_t dy) {
 void view_drag_zoom(PaneView* pane, int32_t dy) {
     int64_t distance = int64_t(pane->view_distance) - 4 * int64_t(fixed_one) * dy;
     if (distance < nearest_view_distance) distance = nearest_view_distance;
+    pane->view_distance = saturate(distance);
+    ask_for_projection(pane);
+}
+
+void view_wheel_zoom(PaneView* pane, int32_t notches) {
+    int64_t distance = pane->view_distance;
+    // Some hundreds of notches reach either end from anywhere.
+    const int32_t steps = notches < -1000 ? 1000 : notches > 1000 ? 1000 : notches < 0 ? -notches : notches;
+    for (int32_t i = 0; i < steps; ++i) {
+        distance += notches < 0 ? -(distance / 10) : distance / 10;
+        if (distance < nearest_view_distance) distance = nearest_view_distance;
+        if (distance > INT32_MAX) distance = INT32_MAX;
+    }
     pane->view_distance = saturate(distance);
     ask_for_projection(pane);
 }

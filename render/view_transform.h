@@ -70,6 +70,10 @@ void reset_view(PaneView* pane);
 void view_drag_turn(PaneView* pane, int32_t dx, int32_t dy);  // left button: yaw and pitch
 void view_drag_pan(PaneView* pane, int32_t dx, int32_t dy);   // right button
 void view_drag_zoom(PaneView* pane, int32_t dy);              // both buttons
+// The wheel: every notch away from the user (negative) brings the eye a
+// tenth of its distance nearer, every notch towards the user takes it a
+// tenth farther, stopping at the nearest distance and at the range's end.
+void view_wheel_zoom(PaneView* pane, int32_t notches);
 // Chooses one of the three by the button bits; no button does nothing.
 void view_drag(PaneView* pane, int32_t dx, int32_t dy, uint8_t buttons);
 

@@ -405,6 +405,30 @@ TEST_F(BrowserTest, RefreshReadsTheFolderAgainAndKeepsWhatIsStillThere) {
     EXPECT_EQ(browser->tree->base.content_height, browser->tree->root->rows * font_height);
 }
 
+// The Delete key in the active browser is its Delete button; the question
+// takes ESC as Cancel and Enter as Delete.
+TEST_F(BrowserTest, TheDeleteKeyAsksAndTheQuestionTakesEscAndEnter) {
+    GuiSession session(0, true);
+    BrowserWindow* browser = open_browser(session);
+    ASSERT_NE(browser, nullptr);
+    select_folder(session, browser, game + "/progs");
+    session.play(click_file(browser->file_list, "notes.txt"));
+    session.play_keys("key delete\npass 1");
+    ASSERT_EQ(notice_texts(), std::vector<std::string>{"Move notes.txt to the trash?"});
+    // While it is open, other keys do nothing: no new browser.
+    session.play_keys("ctrl on\nkey o\nctrl off\nkey delete\npass 2");
+    EXPECT_EQ(browsers().size(), 1u);
+    ASSERT_EQ(notice_texts().size(), 1u);
+    session.play_keys("key esc\npass 2");
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_TRUE(file_exists(game + "/progs/notes.txt"));
+    session.play(click_file(browser->file_list, "notes.txt"));
+    session.play_keys("key delete\npass 1\nkey enter\npass 2");
+    EXPECT_TRUE(notice_texts().empty());
+    EXPECT_FALSE(file_exists(game + "/progs/notes.txt"));
+    EXPECT_EQ(read_file(root + "/data/Trash/files/notes.txt"), "notes");
+}
+
 TEST_F(BrowserTest, DeleteMovesTheFileToTheTrashOnlyAfterTheQuestion) {
     GuiSession session(0, true);
     BrowserWindow* browser = open_browser(session);

@@ -25,6 +25,11 @@
 #include "gui/window.h"
 #include "platform/screen.h"
 #include "support/gui_session.h"
+#include "support/picture_files.h"
+#include "support/mdl_builder.h"
+#include "files/settings.h"
+#include "editor/model_window.h"
+#include "core/command_line.h"
 
 namespace {
 
@@ -245,6 +250,109 @@ TEST_F(DesktopTest, ANoticeIsCentredOnTopAndClosedByOk) {
     std::vector<GuiObject*> all;
     collect(desktop, &all);
     for (GuiObject* o : all) EXPECT_NE(o, &notice->base);
+}
+
+// A notice's text starts on its label, never a column to the left of it: a
+// label exactly as wide as its text would centre it one pixel early and cut
+// the first letter's left edge off.
+TEST_F(DesktopTest, ANoticesTextFitsInsideItsLabel) {
+    GuiSession session(0, true);
+    const char* const texts[] = {
+        "No",
+        "progs/x.mdl: Unacceptable data encountered in MDL file",
+        "No Quake installation is set, so only plain files can be opened. To use Quake's files, add a line "
+        "quakedir=/path/to/quake/id1/ to the settings file, or start tarn once from a terminal and type the "
+        "location of Quake.",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Window* notice = notice_show(text);
+        const Label* message = nullptr;
+        for (GuiObject* o = notice->base.first_child; o; o = o->next_sibling)
+            if (o->paint == label_paint && o->mouse_transparent) message = reinterpret_cast<const Label*>(o);
+        ASSERT_NE(message, nullptr);
+        ASSERT_NE(message->text, nullptr);
+        const Rect& c = message->base.client;
+        const int32_t w = text_width(message->text);
+        EXPECT_GE((c.x2 - w + c.x1) >> 1, c.x1);
+        EXPECT_LE(((c.x2 - w + c.x1) >> 1) + w - 1, c.x2);
+        object_destroy(&notice->base);
+        session.play("wait 7");
+    }
+}
+
+// Only what a press does: no pointer entering or leaving.
+std::string presses(const EventLog& log) {
+    std::string s;
+    for (const std::string& e : log.events)
+        if (e.rfind("enter", 0) != 0 && e.rfind("leave", 0) != 0) s += (s.empty() ? "" : ", ") + e;
+    return s;
+}
+
+// Whether a lies above b among the desktop's children.
+bool above(const GuiObject* a, const GuiObject* b) {
+    for (const GuiObject* o = b; o; o = o->next_sibling)
+        if (o == a) return true;
+    return false;
+}
+
+GuiObject* last_child(const GuiObject* obj) {
+    GuiObject* c = obj->first_child;
+    while (c && c->next_sibling) c = c->next_sibling;
+    return c;
+}
+
+// A question takes the input: a press outside it reaches nothing and only
+// brings it to the front; its release goes nowhere either.
+TEST_F(DesktopTest, AQuestionTakesThePresses) {
+    GuiSession session(0, true);
+    EventLog log;
+    GuiObject* other = recording_object(20, 300, 120, 380, &log);
+    desktop_add(other);
+    static int answered = 0;
+    answered = 0;
+    Window* question = notice_ask("Go on?", "Yes", "No", [](const char*) { ++answered; }, nullptr);
+    Window* plain = notice_show("Something failed");
+    ASSERT_TRUE(above(&plain->base, &question->base));
+    EXPECT_EQ(notice_question(), question);
+    session.play("move 60 340\nwait 7\nclick\nwait 7\ndrag 60 340 70 350\nwait 7");
+    EXPECT_EQ(presses(log), "") << "nothing outside the question is pressed";
+    EXPECT_TRUE(above(&question->base, &plain->base)) << "brought to the front";
+    EXPECT_EQ(active_window, question);
+    EXPECT_EQ(answered, 0);
+    // A click on its first button answers it; then presses reach the rest.
+    GuiObject* yes = last_child(&question->base)->prev_sibling;
+    session.play("move " + std::to_string((yes->outer.x1 + yes->outer.x2) / 2) + " " +
+                 std::to_string((yes->outer.y1 + yes->outer.y2) / 2) + "\nwait 7\nclick\nwait 7");
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(notice_question(), nullptr) << "a plain notice asks nothing";
+    session.play("move 60 340\nwait 7\nclick\nwait 7");
+    EXPECT_EQ(presses(log), "gained 1, down 1, up 1, click 1");
+    window_close_request(plain);
+    session.passes(1);
+}
+
+// The file the command line names opens at start instead of the settings'
+// defaultmodel, never beside it: a picture in a viewer, alone.
+TEST_F(DesktopTest, TheCommandLinesFileOpensInsteadOfTheDefaultModel) {
+    ScratchDir dir;
+    write_file(dir.file("m.mdl"), small_model().bytes());
+    write_file(dir.file("pic.bmp"), bmp8_bytes(2, 2, {5, 6, 7, 8}));
+    const std::string model = dir.file("m.mdl"), picture = dir.file("pic.bmp");
+    const CommandLine saved = command_line;
+    defaultmodel = mem_strdup(model.c_str());
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "a picture named" : "nothing named");
+        command_line.model = named ? picture.c_str() : nullptr;
+        GuiSession session(0, true);
+        ASSERT_NE(active_window, nullptr);
+        EXPECT_EQ(model_window_first() != nullptr, !named);
+        EXPECT_NE(std::string(active_window->title_label->text).find(named ? "pic.bmp" : "M"), std::string::npos)
+            << active_window->title_label->text;
+    }
+    command_line = saved;
+    mem_free(defaultmodel);
+    defaultmodel = nullptr;
 }
 
 } // namespace

@@ -18,9 +18,11 @@
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
+#include "editor/status_line.h"
 #include "files/file_access.h"
 #include "files/pak.h"
 #include "files/settings.h"
+#include "graphics/screenshot.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/label.h"
@@ -356,7 +358,7 @@ TEST_F(ModelWindowTest, SaveWritesTheEditsAndTheCaptionLosesItsMark) {
     model->changed = 1;
     session.passes(1);
     EXPECT_NE(std::string(w->window.title_label->text).find(" *"), std::string::npos);
-    session.play(click(obj(button(w->toolbar_3d, "Save"))) + "move 5 300\nwait 7");
+    session.play(click(obj(button(w->toolbar_3d, "Save (Ctrl+S)"))) + "move 5 300\nwait 7");
     EXPECT_EQ(std::string(w->window.title_label->text).find(" *"), std::string::npos);
     // Nothing of the longer caption is left on the screen: it equals a
     // fresh drawing of the whole desktop.
@@ -666,7 +668,7 @@ TEST_F(ModelWindowTest, SaveAsksOnlyAboutTheLimitsOfCurrentSourcePorts) {
         const std::string original = read_file(dir.file("m.mdl"));
         ModelWindow* w = open_window(dir.file("m.mdl"));
         ASSERT_NE(w, nullptr);
-        session.play(click(obj(button(w->toolbar_3d, "Save"))) + "wait 14");
+        session.play(click(obj(button(w->toolbar_3d, "Save (Ctrl+S)"))) + "wait 14");
         if (c.answer) {
             GuiObject* choice = button_with_text(c.answer);
             ASSERT_NE(choice, nullptr);
@@ -680,3 +682,147 @@ TEST_F(ModelWindowTest, SaveAsksOnlyAboutTheLimitsOfCurrentSourcePorts) {
 }
 
 } // namespace
+
+namespace {
+
+struct ViewState {
+    fixed16 distance, pan_x, pan_y;
+    int32_t yaw, pitch;
+    bool operator==(const ViewState&) const = default;
+};
+
+ViewState view_of(const ModelWindow* w, int32_t which) {
+    const Pane* p = w->quad_view->panes[which];
+    return {p->view.view_distance, p->view.pan_x, p->view.pan_y, w->model->yaw & 4095, w->model->pitch & 4095};
+}
+
+std::vector<uint8_t> pixels_of(const GuiSession& session, const Rect& r) {
+    std::vector<uint8_t> out;
+    for (int32_t y = r.y1; y <= r.y2; ++y)
+        for (int32_t x = r.x1; x <= r.x2; ++x) out.push_back(session.pixel(x, y));
+    return out;
+}
+
+// The wheel, a both-button zoom (right pressed first) to the nearest
+// distance and long right-button pans and a turn: the pane is lost.
+std::string lose_the_view(const Rect& r) {
+    const int32_t cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+    std::string s = "move " + at(cx, cy) + "\nwait 7\nwheel -40\npass 1\ndown right\nwait 7\ndown left\n";
+    for (int i = 1; i <= 6; ++i) s += "move " + at(cx, cy + 8 * i) + "\nwait 7\n";
+    s += "up left\nup right\nwait 7\n";
+    for (int i = 0; i < 4; ++i) s += "drag " + at(r.x1 + 2, cy) + " " + at(r.x2 - 2, cy) + " right\nwait 7\n";
+    s += "drag " + at(r.x1 + 30, r.y2 - 30) + " " + at(r.x1 + 90, r.y2 - 10) + "\nwait 7\n";
+    return s;
+}
+
+} // namespace
+
+// A model window on a small model written into `dir`, its animation
+// stopped so that the panes stay as they are.
+ModelWindow* open_still_window(const ScratchDir& dir, const MdlBuilder& model = small_model()) {
+    write_file(dir.file("m.mdl"), model.bytes());
+    ModelWindow* w = open_window(dir.file("m.mdl"));
+    if (w) stop_animation(w->model);
+    return w;
+}
+
+// "Reset views" and Home bring every pane back to a new window's view of
+// the model, however far the view was driven away; nothing is changed.
+TEST_F(ModelWindowTest, ResetViewsAndHomeBringALostModelBack) {
+    for (const char* how : {"button", "key"}) {
+        SCOPED_TRACE(how);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        ModelWindow* w = open_still_window(dir);
+        ASSERT_NE(w, nullptr);
+        session.play("move 5 300\nwait 7");
+        const Rect r = w->quad_view->panes[0]->base.client;
+        const ViewState fresh = view_of(w, 0), fresh_side = view_of(w, 1);
+        const std::vector<uint8_t> shown = pixels_of(session, r);
+
+        session.play(lose_the_view(r));
+        const ViewState lost = view_of(w, 0);
+        EXPECT_EQ(lost.distance, nearest_view_distance);
+        EXPECT_GT(std::abs(int64_t(lost.pan_x)), 1000 * int64_t(fixed_one));
+        EXPECT_NE(lost.yaw, fresh.yaw);
+        EXPECT_NE(pixels_of(session, r), shown);
+
+        if (std::string(how) == "button")
+            session.play(click(obj(button(w->toolbar_3d, "Reset views (Home)"))) + "move 5 300\nwait 7");
+        else
+            session.play_keys("move 5 300\nkey home\nwait 7");
+        EXPECT_TRUE(view_of(w, 0) == fresh);
+        EXPECT_TRUE(view_of(w, 1) == fresh_side);
+        EXPECT_EQ(pixels_of(session, r), shown);
+        EXPECT_EQ(w->model->changed, 0);
+    }
+}
+
+// The keys act on the active model window: Space plays and stops, Left and
+// Right step the frames, Ctrl+S saves, Ctrl+O opens a browser and Ctrl+W
+// closes the active window as its close button does (asking first when
+// the model is changed).
+TEST_F(ModelWindowTest, TheKeysOfTheActiveWindow) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    ModelWindow* w = open_still_window(dir, small_model({"a1", "a2", "a3"}));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(active_window, &w->window);
+    session.play_keys("key space\npass 1");
+    EXPECT_TRUE(w->model->playing);
+    session.play_keys("key space\npass 1");
+    EXPECT_FALSE(w->model->playing);
+    const int32_t frame = w->model->current_frame;
+    session.play_keys("key right\npass 1");
+    EXPECT_EQ(w->model->current_frame, frame + 1);
+    session.play_keys("key left\nkey left\npass 1");
+    EXPECT_NE(w->model->current_frame, frame + 1);
+
+    w->model->skins[0]->pixels[0] = 201;
+    w->model->changed = 1;
+    session.play_keys("ctrl on\nkey s\nctrl off\npass 2");
+    EXPECT_EQ(w->model->changed, 0);
+    Model* saved = load_mdl(dir.file("m.mdl").c_str(), nullptr);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->skins[0]->pixels[0], 201);
+    destroy_model(saved);
+
+    // Ctrl+O: a browser, which becomes the active window; Ctrl+W closes it.
+    Window* before = active_window;
+    session.play_keys("ctrl on\nkey o\nctrl off\npass 2");
+    ASSERT_NE(active_window, before);
+    Window* browser = active_window;
+    session.play_keys("ctrl on\nkey w\nctrl off\npass 2");
+    EXPECT_NE(active_window, browser);
+    EXPECT_EQ(model_window_first(), w);
+    // A changed model asks before its window closes.
+    window_activate(&w->window);
+    w->model->changed = 1;
+    session.play_keys("ctrl on\nkey w\nctrl off\npass 2");
+    EXPECT_EQ(model_window_first(), w) << "asked first";
+    w->model->changed = 0;
+}
+
+// Take piccy and the S key say in the status line where they wrote, for a
+// few seconds; then the line goes and leaves the screen as it was.
+TEST_F(ModelWindowTest, PicturesSayWhereTheyWentInTheStatusLine) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    ModelWindow* w = open_still_window(dir);
+    ASSERT_NE(w, nullptr);
+    const std::string here = std::filesystem::current_path().string();
+    model_picture_counter = 0; // as at the start of a run
+    session.play(click(obj(button(w->toolbar_3d, "Take piccy"))) + "move 5 300\nwait 7");
+    ASSERT_TRUE(file_exists(dir.file("mdlpic00.bmp")));
+    ASSERT_NE(status_line_label(), nullptr);
+    EXPECT_STREQ(status_line_label()->text, ("Panes saved as " + here + "/mdlpic00.bmp").c_str());
+    session.play_keys("key s\npass 1");
+    ASSERT_NE(status_line_label(), nullptr);
+    EXPECT_STREQ(status_line_label()->text, ("Screen saved as " + here + "/tarnpic.gif").c_str());
+    const GuiObject* line = &status_line_label()->base;
+    EXPECT_LE(line->outer.x2, 639);
+    EXPECT_EQ(line->outer.y2, 479 - 8);
+    session.play("wait " + std::to_string(status_line_ms + 14));
+    EXPECT_EQ(status_line_label(), nullptr);
+    EXPECT_EQ(session.differs_from_redraw(), 0);
+}

@@ -231,6 +231,36 @@ TEST_F(PakBrowserTest, CompactRewritesTheSelectedArchiveWithoutUnreachableBytes)
     EXPECT_EQ(list_names(browser->file_list), (std::vector<std::string>{"a", "b"}));
 }
 
+// An archive that cannot be read (empty, or its directory past the end)
+// lists nothing when selected in the tree, and a notice names it and says why.
+TEST_F(PakBrowserTest, ADamagedArchiveSelectedInTheTreeIsNamedInANotice) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.pak", "", "The PAK file is empty"},
+        {"cut.pak", pak_bytes({{"a", "first a"}}).substr(0, 30), "The PAK file is damaged: its directory runs past the end of the file"},
+        {"text.pak", "hello, this is no archive", "Not a PAK file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(game + "/" + c.name, c.bytes);
+        GuiSession session(0, true);
+        BrowserWindow* browser = open_browser(session);
+        ASSERT_NE(browser, nullptr);
+        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
+        tree_layout(browser->tree);
+        select_folder(session, browser, game + "/" + c.name);
+        ASSERT_EQ(notice_texts().size(), 1u);
+        EXPECT_NE(notice_texts()[0].find(c.name), std::string::npos) << notice_texts()[0];
+        EXPECT_NE(notice_texts()[0].find(c.reason), std::string::npos) << notice_texts()[0];
+        EXPECT_TRUE(list_names(browser->file_list).empty());
+        session.play(centre_click(&notice_button("OK")->label.base));
+        std::remove((game + "/" + c.name).c_str());
+    }
+}
+
 // Archive work in the window: a name taken from another archive that would
 // leave the game folder is refused, and so is an archive whose header claims
 // more than the file holds, each with a notice and nothing changed; work
@@ -295,6 +325,10 @@ TEST_F(PakBrowserTest, ArchiveWorkRefusesHostileNamesAndDamagedHeadersAndShowsIt
     EXPECT_NE(notice_texts()[0].find("the archive is damaged"), std::string::npos) << notice_texts()[0];
     session.play(centre_click(&notice_button("OK")->label.base));
     select_folder(session, browser, game + "/claims.pak");
+    // Selected, the damaged archive is named in a notice of its own.
+    ASSERT_EQ(notice_texts().size(), 1u);
+    EXPECT_NE(notice_texts()[0].find("claims.pak: The PAK file is damaged"), std::string::npos) << notice_texts()[0];
+    session.play(centre_click(&notice_button("OK")->label.base));
     session.play(click_button(browser, browser_button_compact_pak));
     ASSERT_EQ(notice_texts().size(), 1u);
     EXPECT_NE(notice_texts()[0].find("the archive is damaged"), std::string::npos) << notice_texts()[0];

@@ -372,6 +372,44 @@ TEST_F(PaneTest, StrokesJoinTexelsOnlyOnOneHalfOverNeighbouringTriangles) {
     }
 }
 
+// A left press on the model holds its first texel for 120 ms or until the
+// pointer moves; a right press within that time makes the gesture the
+// both-button zoom, and nothing is painted (no edit, no " *").
+TEST_F(PaneTest, ALeftPressOnTheModelWaitsForTheZoomBeforeItPaints) {
+    const struct {
+        const char* what;
+        const char* gesture; // after the pointer is on the block; "nudge": 9 pixels down
+        bool painted;
+        bool zoomed;
+    } cases[] = {
+        {"held still past the hold time", "down left\nwait 126\n", true, false},
+        {"moved at once", "down left\nnudge\n", true, false},
+        {"a quick click", "click\nwait 7\n", true, false},
+        {"the right button 50 ms after the left", "down left\nwait 49\ndown right\nnudge\nwait 200\n", false, true},
+        {"the right button first", "down right\nwait 49\ndown left\nnudge\nwait 200\n", false, true},
+        {"still held, within the hold time", "down left\nwait 98\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaneScreen screen(load_model_file(board_file()));
+        set_current_colour(100);
+        Model* model = screen.model();
+        const auto skin = skin_of(model);
+        const fixed16 distance = screen.pane()->view.view_distance;
+        const auto p = in_a_block(screen);
+        std::string gesture = c.gesture;
+        if (const size_t where = gesture.find("nudge"); where != std::string::npos)
+            gesture.replace(where, 5, "move " + at(p[0], p[1] + 9));
+        screen.play(move_to(p[0], p[1]) + gesture);
+        EXPECT_EQ(skin_of(model) != skin, c.painted);
+        EXPECT_EQ(model->changed, c.painted ? 1 : 0);
+        EXPECT_EQ(screen.pane()->view.view_distance != distance, c.zoomed);
+        screen.play("up left\nup right\nwait 7\n");
+        EXPECT_EQ(model->changed, c.painted || std::string(c.what).find("within") != std::string::npos ? 1 : 0)
+            << "a press let go within the hold time is a click and paints";
+    }
+}
+
 // With Alt held a stroke picks the colour under the pointer into the
 // palette bar instead of painting, under the dropper; letting Alt go goes
 // back to painting under the brush.
@@ -381,7 +419,7 @@ TEST_F(PaneTest, AltPicksColoursIntoThePaletteBar) {
     set_current_colour(100);
     const auto skin = skin_of(model);
     const auto block = in_a_block(screen), right = in_b(screen), left = in_a_second(screen);
-    screen.play("alt on\n" + move_to(block[0], block[1]) + "down left\n");
+    screen.play("alt on\n" + move_to(block[0], block[1]) + "down left\nwait 126\n");
     EXPECT_EQ(current_colour, board::block_colour);
     EXPECT_EQ(pointer_shape, &pointer_shape_dropper);
     screen.play(move_to(right[0], right[1]));
@@ -427,7 +465,7 @@ TEST_F(PaneTest, ARightClickFloodsTheTouchedRegionAndNothingBesideTheModel) {
 
 // The wheel zooms by the zoom drag's step, four units a notch, turning away
 // from the user bringing the eye nearer, never nearer than 16 units.
-TEST_F(PaneTest, TheWheelZoomsByTheZoomStepAndStopsWhereTheZoomStops) {
+TEST_F(PaneTest, TheWheelZoomsByATenthOfTheDistanceAndStopsWhereTheZoomStops) {
     PaneScreen screen(load_model_file(board_file()));
     Pane* pane = screen.pane();
     const fixed16 start = pane->view.view_distance;
@@ -436,8 +474,10 @@ TEST_F(PaneTest, TheWheelZoomsByTheZoomStepAndStopsWhereTheZoomStops) {
     const struct {
         int32_t notches;
         fixed16 distance;
-    } steps[] = {{-3, start - 12 * fixed_one}, {2, start - 4 * fixed_one}, {-1000, 16 * fixed_one},
-                 {5, 36 * fixed_one}};
+    } steps[] = {// a tenth of the distance a notch: 320 x 0.9^3 = 233.28, then x 1.1^2 = 282.27
+                 {-3, 15288239}, {2, 18498768}, {-1000, 16 * fixed_one},
+                 // 16 x 1.1^5 = 25.77
+                 {5, 1688739}};
     for (const auto& step : steps) {
         screen.play(move_to(p[0], p[1]) + "wheel " + std::to_string(step.notches) + "\npass 1\n");
         EXPECT_EQ(pane->view.view_distance, step.distance) << step.notches;

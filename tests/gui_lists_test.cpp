@@ -643,7 +643,18 @@ TEST_F(ListsTest, TreeRowsShowLinesBoxesAndPicturesInPlace) {
     expect_node_drawn(session, t.a2, level_x(2), row_y(4), row_y(5));
     expect_node_drawn(session, t.b, level_x(1), row_y(5), row_y(6));
     expect_node_drawn(session, t.d, level_x(1), row_y(7), row_y(8));
-    // A2, the selected node, was checked against its other picture.
+    // A2, the selected node, shows its text on the selection bar: the
+    // background behind it is the highlight's plasma, B's stays the tree's.
+    auto background_behind_text = [&](const TreeNode* node, int32_t x, int32_t y) {
+        const int32_t text_x = x + 10 + node->icon->width + 1;
+        int32_t plain = 0;
+        for (int32_t py = y; py < y + 14; ++py)
+            for (int32_t px = text_x; px < text_x + text_width(node->text); ++px) plain += session.pixel(px, py) == 0;
+        return plain;
+    };
+    EXPECT_EQ(background_behind_text(t.a2, level_x(2), row_y(4)), 0);
+    EXPECT_GT(background_behind_text(t.b, level_x(1), row_y(5)), 14 * text_width("B") / 2);
+    // A2 was checked against its other picture.
     const Image* open = picture_folder_open;
     const Image* closed = picture_folder_closed;
     EXPECT_FALSE(std::equal(open->pixels, open->pixels + 144, closed->pixels));

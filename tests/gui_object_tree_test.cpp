@@ -72,6 +72,10 @@ TEST_F(ObjectTreeTest, ClicksAndDoubleClicksFollowTheTimingAndMovementRules) {
          "down 1, up 1, click 0, down 1, up 1, click 0"},
         {"held past the limit", true, "move 50 50\nwait 7\ndown left\nwait 300\nup left\nwait 7",
          "down 1, up 1, click 0"},
+        {"a press and its release arriving together", false, "move 50 50\nwait 7\nclick", "down 1, up 1, click 1"},
+        {"two such clicks 120 ms apart", true, "move 50 50\nwait 7\nclick\nwait 120\nclick\nwait 400",
+         "down 1, up 1, down 1, double 1, up 1"},
+        {"a right click arriving together", false, "move 50 50\nwait 7\nclick right", "down 2, up 2, click 2"},
         {"200 ms apart without double clicks", false,
          "move 50 50\nwait 7\ndown left\nup left\nwait 196\ndown left\nup left", "down 1, up 1, click 1, down 1, up 1, click 1"},
     };

@@ -131,6 +131,35 @@ TEST_F(WindowTest, WindowsWithoutAPositionOpenAtTheCascadeWhichWrapsAtRow256) {
     EXPECT_EQ(active_window, windows.back());
 }
 
+// The cascade starts again from its first place before a new window's
+// title bar or close button would leave the screen: wide windows on the
+// large screen, and many windows on the 320 × 200 one.
+TEST_F(WindowTest, TheCascadeWrapsSoEveryTitleBarIsOnTheScreen) {
+    const struct {
+        int32_t vidmode, width, height;
+    } cases[] = {{0, 600, 100}, {0, 200, 100}, {1, 100, 50}, {1, 300, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vidmode) + ": " + std::to_string(c.width));
+        window_cascade_reset();
+        GuiSession session(c.vidmode);
+        std::vector<Window*> windows;
+        for (int i = 0; i < 30; ++i) {
+            Window* w = window_new(-1, -1, c.width - 1, c.height - 1, "Cascade", picture_browser);
+            desktop_add(&w->base);
+            const Rect& r = w->base.outer;
+            EXPECT_GE(r.x1, 0) << i;
+            EXPECT_LE(r.x2, screen_width - 1) << i;
+            EXPECT_LE(r.y1 + 2 + title_bar_height, screen_height - 1) << i;
+            EXPECT_LE(obj(w->close_button)->outer.x2, screen_width - 1) << i;
+            if (i > 0) {
+                EXPECT_NE(text(r), text(windows.back()->base.outer)) << i;
+            }
+            windows.push_back(w);
+        }
+        active_window = nullptr;
+    }
+}
+
 TEST_F(WindowTest, TheTitleBarIsLaidOutAtCreationAndOnEveryMove) {
     Screen screen;
     Window* w = open_window(100, 100, 299, 199);
@@ -444,9 +473,10 @@ TEST_F(WindowTest, TaskbarButtonsStandInWindowOrderAndCloseUpWhenOneGoes) {
     EXPECT_EQ(screen.session.differs_from_redraw(), 0);
 }
 
-// Buttons past the taskbar's client area are cut off at its edge, when
-// drawn and when pressed.
-TEST_F(WindowTest, TaskbarButtonsAreCutOffAtTheTaskbarsClientEdge) {
+// The taskbar never hides a window: when the buttons do not fit they share
+// its width, their captions cut to end in "...", and the last one still
+// activates its window. Right of the taskbar the top bar stays as it was.
+TEST_F(WindowTest, TaskbarButtonsShareTheWidthWhenTheyDoNotFit) {
     Screen screen;
     auto right_end = [&] {
         std::vector<uint8_t> pixels;
@@ -455,21 +485,49 @@ TEST_F(WindowTest, TaskbarButtonsAreCutOffAtTheTaskbarsClientEdge) {
         return pixels;
     };
     const std::vector<uint8_t> before = right_end();
+    const Rect bar = taskbar->base.client;
     std::vector<Window*> windows;
-    for (int i = 0; i < 6; ++i) windows.push_back(open_window(-1, -1, 199, 99, "A rather long caption"));
-    Window* last = nullptr;
-    for (Window* w : windows)
-        if (obj(taskbar_button(w))->outer.x1 <= 587 && obj(taskbar_button(w))->outer.x2 > 587) last = w;
-    ASSERT_NE(last, nullptr);
+    for (int count = 1; count <= 24; ++count) {
+        windows.push_back(open_window(-1, -1, 199, 99, "A rather long caption"));
+        const int32_t natural = text_width("A rather long caption") + 19;
+        const bool fit = count * natural <= bar.x2 - bar.x1 + 1;
+        int32_t x = bar.x1;
+        for (Window* w : windows) {
+            const GuiObject* b = obj(taskbar_button(w));
+            ASSERT_EQ(b->outer.x1, x) << count;
+            ASSERT_LE(b->outer.x2, bar.x2) << count;
+            const int32_t width = b->outer.x2 - b->outer.x1 + 1;
+            const Label* label = reinterpret_cast<const Label*>(b->first_child->next_sibling);
+            const std::string caption = label->text ? label->text : "";
+            if (fit) {
+                EXPECT_EQ(width, natural) << count;
+                EXPECT_EQ(caption, "A rather long caption");
+            } else {
+                EXPECT_EQ(width, (bar.x2 - bar.x1 + 1) / count) << count;
+                EXPECT_LE(text_width(caption.c_str()), width - 19) << count;
+                if (!caption.empty()) {
+                    EXPECT_EQ(caption.substr(caption.size() - 3), "...") << count;
+                }
+            }
+            x += width;
+        }
+    }
     EXPECT_EQ(right_end(), before);
-    const int32_t press_x = (obj(taskbar_button(last))->outer.x1 + 587) / 2;
-    screen.session.play("move " + std::to_string(press_x) + " 10\ndown left");
-    EXPECT_EQ(obj(taskbar_button(last))->border, 1); // pressed
-    EXPECT_EQ(right_end(), before);
-    screen.session.play("up left\npass 1");
+    Window* last = windows.back();
+    const GuiObject* b = obj(taskbar_button(last));
+    window_activate(windows.front());
+    screen.session.play("move " + std::to_string((b->outer.x1 + b->outer.x2) / 2) + " 10\nwait 7\ndown left\nup left\npass 1");
     EXPECT_EQ(active_window, last);
     EXPECT_EQ(right_end(), before);
+    // Closing windows gives the others their room back.
+    for (size_t i = 0; i + 2 < windows.size(); ++i) window_close_request(windows[i]);
+    screen.session.passes(2);
+    const GuiObject* first = obj(taskbar_button(windows[windows.size() - 2]));
+    EXPECT_EQ(first->outer.x1, bar.x1);
+    EXPECT_EQ(first->outer.x2 - first->outer.x1 + 1, text_width("A rather long caption") + 19);
     EXPECT_EQ(screen.session.differs_from_redraw(), 0);
+    for (size_t i = windows.size() - 2; i < windows.size(); ++i) window_close_request(windows[i]);
+    screen.session.passes(2);
 }
 
 TEST_F(WindowTest, WithoutATaskbarAWindowHasNoEntry) {

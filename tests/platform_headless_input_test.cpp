@@ -93,6 +93,20 @@ TEST(HeadlessInput, DragIsFourPassesAndKeepsOtherButtonsHeld) {
     }
 }
 
+// click: the presses and releases arrive together and come one a pass, the
+// script waiting until they are all handed over; the clock does not move.
+TEST(HeadlessInput, AClickComesAsItsTransitionsOneAPass) {
+    const auto passes = play("move 50 60\nclick\nclick right 2\nwait 7\n");
+    const uint32_t expected[] = {0, 1, 0, 2, 0, 2, 0, 0};
+    ASSERT_EQ(passes.size(), std::size(expected) + 1u);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(passes[i].buttons, expected[i]) << i;
+        EXPECT_EQ(passes[i].x, 50) << i;
+        EXPECT_EQ(passes[i].ticks, i < 7 ? 0u : 1u) << i;
+    }
+    EXPECT_FALSE(input_backend->input_pending());
+}
+
 TEST(HeadlessInput, WheelNotchesAreReadOnceInTheirOwnPass) {
     const auto passes = play("move 5 5\nwheel 3\nwheel -2\npass 1\nwheel 0\n");
     ASSERT_EQ(passes.size(), 6u);
@@ -158,6 +172,7 @@ TEST(HeadlessInputDeathTest, AnUnknownCommandStopsTheRunWithItsLine) {
     EXPECT_EXIT(play("drag 1 2 3\n"), ::testing::ExitedWithCode(255), "line 1: drag X1 Y1 X2 Y2");
     EXPECT_EXIT(play("wheel\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
     EXPECT_EXIT(play("wheel up\n"), ::testing::ExitedWithCode(255), "line 1: wheel N");
+    EXPECT_EXIT(play("click left 0\n"), ::testing::ExitedWithCode(255), "line 1: click");
     EXPECT_EXIT(play("resize 800\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");
     EXPECT_EXIT(play("resize 0 600\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");
     EXPECT_EXIT(play("resize 800 -1\n"), ::testing::ExitedWithCode(255), "line 1: resize W H");

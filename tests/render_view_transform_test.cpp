@@ -263,6 +263,8 @@ TEST_F(ViewTransformTest, TurningChangesPitchOnlyInTheMainAndBackPanes) {
     } cases[] = {
         {view_kind_main, 0, 0, -5, 0, 80},  // mouse up raises the pitch
         {view_kind_main, 1, 0, -5, 0, -80},
+        {view_kind_main, 2, 0, -5, 0, 80}, // only bit 0 reverses
+        {view_kind_main, 3, 0, -5, 0, -80},
         {view_kind_back, 0, 0, -5, 0, -80},
         {view_kind_side, 0, 3, -5, -48, 0},
         {view_kind_top, 1, -2, 9, 32, 0},
@@ -290,6 +292,11 @@ TEST_F(ViewTransformTest, PanningMovesOneUnitPerPixel) {
     view_drag(pane, 3, -2, drag_button_right);
     EXPECT_EQ(pane->pan_x, 0);
     EXPECT_EQ(pane->pan_y, 0);
+    // Only bit 0 reverses: 2 pans as 0 does.
+    reversepanning = 2;
+    view_drag(pane, 3, -2, drag_button_right);
+    EXPECT_EQ(pane->pan_x, -3 * unit);
+    EXPECT_EQ(pane->pan_y, 2 * unit);
 }
 
 TEST_F(ViewTransformTest, ZoomingInStopsAtSixteenUnits) {

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/startup.h"
 #include "files/settings.h"
+#include "platform/console.h"
 #include "support/test_support.h"
 
 namespace {
@@ -98,6 +99,23 @@ TEST(Session, BrokenScriptIsAPlatformFailure) {
     EXPECT_EQ(run_tarn("--script=/nonexistent/x.txt").code, 255);
 }
 
+// Without a display (here: a video driver SDL does not have) the platform
+// cannot start: its reason, then where to ask for help and the farewell of
+// a failed start, exit code 255.
+TEST(Session, AFatalStartUpFailureSaysWhyAndWhereToAskForHelp) {
+    ScratchDir dir;
+    write_file(dir.file("TARN.INI"), "quakedir=" + dir.path() + "/id1/\r\n");
+    std::string out;
+    const int code = run_command("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=no-such-display timeout 20 " +
+                                     built_program("tarn") + " </dev/null",
+                                 &out);
+    EXPECT_EQ(code, 255) << out;
+    const size_t reason = out.find("The SDL platform layer cannot start: ");
+    ASSERT_NE(reason, std::string::npos) << out;
+    const std::string rest = out.substr(out.find("\r\n", reason));
+    EXPECT_EQ(rest, "\r\n\nContact " TARN_SUPPORT_ADDRESS " for help\r\nBetter luck next time!\r\n");
+}
+
 TEST(Session, TheStartUpTextEndsEveryLineItBegins) {
     const TarnRun r = run_tarn("", "key esc\n");
     EXPECT_TRUE(contains(r.out, "Please wait while colour lookup tables are calculated...\r\n")) << r.out;
@@ -174,6 +192,7 @@ TEST(CommandLine, TheLastModelWordIsTheDefaultModel) {
         {"'C:\\QUAKE\\ID1\\PROGS\\X.MDL'", "C:\\QUAKE\\ID1\\PROGS\\X.MDL"},
         {"-- -odd.mdl", "-odd.mdl"},
         {"", "from-settings.mdl"},
+        {"pic.bmp", "from-settings.mdl"}, // a picture opens, but is no default model
     };
     for (const auto& c : cases) {
         const PlainRun r = run_plain(std::string("--headless ") + c.arguments, located_settings);
@@ -194,6 +213,10 @@ TEST(CommandLine, TheModelWordReplacesTheSettingsDefaultModel) {
         {{"tarn", "x.mdl"}, nullptr, "x.mdl"},
         {{"tarn", "x.mdl"}, "from-settings.mdl", "x.mdl"},
         {{"tarn", "a.mdl", "--headless", "/q/my models/b.mdl"}, "from-settings.mdl", "/q/my models/b.mdl"},
+        {{"tarn", "X.MDL"}, "from-settings.mdl", "X.MDL"},
+        {{"tarn", "skin.pcx"}, "from-settings.mdl", "from-settings.mdl"},
+        {{"tarn", "a.mdl", "sky.bmp"}, nullptr, nullptr},
+        {{"tarn", "mdl"}, nullptr, nullptr},
     };
     const CommandLine before = command_line;
     for (const auto& c : cases) {

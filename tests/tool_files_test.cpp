@@ -67,6 +67,9 @@ TEST_F(ToolFilesTest, CatFindsThePaletteInTheArchiveAndALooseFileFirst) {
 TEST_F(ToolFilesTest, CatThroughAnArchiveNamedInThePath) {
     EXPECT_EQ(tool("cat 'quake/id1/PAK0.PAK\\progs\\player.mdl'").out, "IDPO player");
     EXPECT_EQ(tool("cat 'pak0.pak\\progs\\eyes.mdl'").out, "IDPO eyes"); // through the game directory
+    // The shell's slash, too, as the program's backslash.
+    EXPECT_EQ(tool("cat quake/id1/pak0.pak/progs/player.mdl").out, "IDPO player");
+    EXPECT_EQ(tool("cat 'quake/id1/PAK0.PAK/progs\\player.mdl'").out, "IDPO player");
 }
 
 TEST_F(ToolFilesTest, PakListShowsTheSortedDirectory) {
@@ -87,29 +90,39 @@ TEST_F(ToolFilesTest, FailuresNameTheCommandAndTheFileAndExitOne) {
     std::string damaged = pak;
     set_le32(&damaged, 8, 64 * 100);
     write_file(dir.file("damaged.pak"), damaged);
+    write_file(dir.file("empty.pak"), "");
+    // The first entry of the directory (at the offset the header gives) 100 000 bytes long.
+    std::string long_entry = pak;
+    const uint32_t directory = uint8_t(pak[4]) | uint8_t(pak[5]) << 8 | uint8_t(pak[6]) << 16 | uint32_t(uint8_t(pak[7])) << 24;
+    set_le32(&long_entry, directory + 60, 100000);
+    write_file(dir.file("short.pak"), long_entry);
     write_file(dir.file("keep.mdl"), "keep");
     const struct {
         const char* arguments;
         const char* line;
         const char* what;
     } cases[] = {
-        {"cat 'quake/id1/pak0.pak/progs/player.mdl'",
-         "tarn-tool cat: quake/id1/pak0.pak/progs/player.mdl: cannot open", "slash after .pak"},
         {"cat progs/missing.mdl", "tarn-tool cat: progs/missing.mdl: cannot open", "missing entry"},
         {"cat", "usage: tarn-tool cat NAME", "no name"},
-        {"pak-list TARN.INI", "tarn-tool pak-list: TARN.INI: not a readable PAK archive", "not an archive"},
-        {"pak-list nothing.pak", "tarn-tool pak-list: nothing.pak: not a readable PAK archive", "missing archive"},
-        {"pak-list damaged.pak", "tarn-tool pak-list: damaged.pak: not a readable PAK archive", "damaged archive"},
+        {"pak-list TARN.INI", "tarn-tool pak-list: TARN.INI: Not a PAK file", "not an archive"},
+        {"pak-list nothing.pak", "tarn-tool pak-list: nothing.pak: Unable to open file", "missing archive"},
+        {"pak-list damaged.pak",
+         "tarn-tool pak-list: damaged.pak: The PAK file is damaged: its directory runs past the end of the file",
+         "damaged archive"},
+        {"pak-list empty.pak", "tarn-tool pak-list: empty.pak: The PAK file is empty", "empty archive"},
+        {"pak-list short.pak", "tarn-tool pak-list: short.pak: The PAK file is damaged: an entry runs past the end of the file",
+         "an entry past the end"},
         {"pak-list", "usage: tarn-tool pak-list FILE", "no archive"},
         {"pak-extract pak0.pak progs/none.mdl keep.mdl", "tarn-tool pak-extract: pak0.pak: no entry progs/none.mdl",
          "missing entry"},
         {"pak-extract pak0.pak progs/eyes.mdl no/such/dir/out.mdl",
          "tarn-tool pak-extract: no/such/dir/out.mdl: cannot write", "unwritable output"},
         {"pak-extract pak0.pak progs/eyes.mdl", "usage: tarn-tool pak-extract FILE ENTRY OUT", "too few arguments"},
-        {"pak-extract none.pak progs/eyes.mdl out.mdl", "tarn-tool pak-extract: none.pak: not a readable PAK archive",
+        {"pak-extract none.pak progs/eyes.mdl out.mdl", "tarn-tool pak-extract: none.pak: Unable to open file",
          "missing archive"},
         {"pak-extract damaged.pak progs/eyes.mdl out.mdl",
-         "tarn-tool pak-extract: damaged.pak: not a readable PAK archive", "damaged archive"},
+         "tarn-tool pak-extract: damaged.pak: The PAK file is damaged: its directory runs past the end of the file",
+         "damaged archive"},
     };
     for (const auto& c : cases) expect_failure(tool(c.arguments), c.line, c.what);
     EXPECT_EQ(read_file(dir.file("keep.mdl")), "keep");

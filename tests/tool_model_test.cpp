@@ -212,7 +212,7 @@ TEST(ToolModel, EditAppliesItsOptionsInOrder) {
         {"--move-frame=0:3 --rename-frame=3:last",
          "{\"name\": \"glow2\", \"bbox_min\": [-1572864, 0, 0], \"bbox_max\": [-1441792, 524535, 786675]},\n    "
          "{\"name\": \"last\", \"bbox_min\": [-1540096, 65824, 132655], \"bbox_max\": [6782976, 524535, 786675]}"},
-        {"--group-frames=0-1", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.100006104, 0.200012207]}"},
+        {"--group-frames=0-1", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.100000001, 0.200000003]}"},
         {"--group-frames=0-1:0.5", "{\"first_frame\": 0, \"frame_count\": 2, \"intervals\": [0.5, 1]},\n    "
                                    "{\"first_frame\": 2, \"frame_count\": 2, \"intervals\": [0.25, 0.5]}"},
         {"--ungroup-frames=3", "\"frame_groups\": [],"},

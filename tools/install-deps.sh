@@ -19,7 +19,7 @@ gltf_validator() {
 }
 gltf_validator
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev libsdl2-image-dev libgif-dev
-  desktop-file-utils libxml2-utils man-db dpkg-dev file)
+  desktop-file-utils libxml2-utils man-db dpkg-dev file xvfb xdotool xclip)
 if [ "${1:-}" = --fuzz ] || [ "${TARN_FUZZ_DEPS:-}" = 1 ]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

@@ -94,9 +94,11 @@ point 500 400
 measure "paused model window"
 stop_tarn
 
-# Four panes, and the model window's Play button.
+# Four panes, playing: the model window's caption takes a click, so that the
+# window is the active one, and Space starts its playback.
 start_tarn playing "defaultmodel=$model" "startinonepane=0"
-click 83 44
+click 500 26
+xdotool key --window "$window" space
 point 500 400
 measure "four panes playing"
 stop_tarn

@@ -10,6 +10,7 @@
 #include "tools/tool_commands.h"
 
 bool tool_open_environment() {
+    vf_slash_after_archive = true;
     user_places_choose(true);
     settings_load();
     detect_lfn();

@@ -42,10 +42,11 @@ int run_cat(int argc, char** argv) {
 int run_pak_list(int argc, char** argv) {
     if (argc != 2) return tool_usage("pak-list", "FILE");
     tool_open_environment();
-    PakArchive* archive = pak_open(argv[1]);
+    const char* failure = nullptr;
+    PakArchive* archive = pak_open_telling(argv[1], &failure);
     if (!archive) {
         tool_close_environment();
-        return tool_fail("pak-list", argv[1], "not a readable PAK archive");
+        return tool_fail("pak-list", argv[1], "%s", failure);
     }
     for (uint32_t i = 0; i < archive->count; ++i) {
         const PakEntry& entry = archive->directory[i];
@@ -62,10 +63,11 @@ int run_pak_list(int argc, char** argv) {
 int run_pak_extract(int argc, char** argv) {
     if (argc != 4) return tool_usage("pak-extract", "FILE ENTRY OUT");
     tool_open_environment();
-    PakArchive* archive = pak_open(argv[1]);
+    const char* failure = nullptr;
+    PakArchive* archive = pak_open_telling(argv[1], &failure);
     if (!archive) {
         tool_close_environment();
-        return tool_fail("pak-extract", argv[1], "not a readable PAK archive");
+        return tool_fail("pak-extract", argv[1], "%s", failure);
     }
     uint32_t index;
     FileHandle handle;

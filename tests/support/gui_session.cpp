@@ -27,6 +27,7 @@
 #include "platform/sdl_screen.h"
 
 void (*gui_session_real_desktop)() = nullptr;
+bool (*gui_session_main_loop_step)() = nullptr;
 
 GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode), saved_animateplasma_(animateplasma) {
     vidmode = mode;
@@ -87,9 +88,25 @@ void GuiSession::play(const std::string& script) {
     }
 }
 
-void GuiSession::run(const std::string& script) {
+void GuiSession::load_with_modifiers_released(const std::string& script) {
     write_file(dir_.file("script.txt"), "shift off\nctrl off\nalt off\n" + script + "\n");
     input_select_headless(dir_.file("script.txt").c_str(), true);
+}
+
+void GuiSession::play_keys(const std::string& script) {
+    load_with_modifiers_released(script);
+    // The ESC that ends a script is left unread: it would answer a question
+    // the test is about to look at.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        input_backend->pump();
+        // Only a test program that links the main loop can play keys.
+        if (!gui_session_main_loop_step) std::abort();
+        if (input_backend->input_ended() || !gui_session_main_loop_step()) break;
+    }
+}
+
+void GuiSession::run(const std::string& script) {
+    load_with_modifiers_released(script);
     // The main loop's pass, except that it stops where the script ends,
     // before the ESC a finished script reports.
     for (int guard = 0; guard < 1000000; ++guard) {

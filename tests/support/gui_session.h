@@ -16,6 +16,9 @@ struct GuiObject;
 // gui_init, set by support/desktop_session.cpp in the test programs that
 // link the editor. The toolkit's own tests have none.
 extern void (*gui_session_real_desktop)();
+// The main loop's pass after its input is pumped, for play_keys: the
+// program's main_loop_step, set there too.
+extern bool (*gui_session_main_loop_step)();
 
 class GuiSession {
 public:
@@ -36,6 +39,10 @@ public:
     // until they run out; the ESC of a finished script is not given.
     // Modifiers start released.
     void run(const std::string& script);
+    // Plays them through the program's own main-loop step (the S key's
+    // screenshot and the end's questions included), stopping where the
+    // script ends; the modifiers start released.
+    void play_keys(const std::string& script);
     // Runs passes without input and without moving the clock.
     void passes(int count);
 
@@ -49,6 +56,8 @@ public:
     void save(const std::string& path) const;
 
 private:
+    // The script, after lines that release every modifier, as the input.
+    void load_with_modifiers_released(const std::string& script);
     void step();
 
     ScratchDir dir_;

@@ -26,11 +26,16 @@ inline ModelWindow* open_model_window(const std::string& path) {
     return reinterpret_cast<ModelWindow*>(model_window_open(model, path.c_str()));
 }
 
-// The button of the toolbar with this tooltip (a failure when there is none).
+// The button of the toolbar with this tooltip, whole or without the key
+// that follows it in parentheses ("Save" finds "Save (Ctrl+S)"); a failure
+// when there is none.
 inline Button* toolbar_button(const Toolbar* bar, const std::string& tooltip) {
-    for (int32_t i = 0; i < bar->button_count; ++i)
-        if (bar->buttons[i]->label.base.tooltip_text && tooltip == bar->buttons[i]->label.base.tooltip_text)
-            return bar->buttons[i];
+    for (int32_t i = 0; i < bar->button_count; ++i) {
+        const char* text = bar->buttons[i]->label.base.tooltip_text;
+        if (!text) continue;
+        const std::string shown = text;
+        if (shown == tooltip || shown.rfind(tooltip + " (", 0) == 0) return bar->buttons[i];
+    }
     ADD_FAILURE() << "no button " << tooltip;
     return nullptr;
 }

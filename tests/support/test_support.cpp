@@ -11,6 +11,21 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// Every test program runs with a home of its own and without the caller's
+// XDG folders, however it is started (by CTest or by hand): settings,
+// caches and the trash of the user who runs the suite are never read or
+// written. A test that needs other places sets them itself.
+struct OwnHome {
+    OwnHome() {
+        setenv("HOME", TARN_TEST_HOME, 1);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) unsetenv(name);
+    }
+} own_home;
+
+} // namespace
+
 ScratchDir::ScratchDir() {
     char pattern[] = "/tmp/tarn-test-XXXXXX";
     const char* made = mkdtemp(pattern);
