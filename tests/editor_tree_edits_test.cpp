@@ -110,7 +110,8 @@ TEST_F(TreeEditsTest, AShiftPressExtendsTheRunAndGroupAndUngroupAreUndoable) {
     session.run(tool(w, "Group"));
     EXPECT_EQ(names(w->model), "stand1 stand2 [run1 run2 run3] ");
     ASSERT_EQ(w->model->frame_group_count, 1);
-    EXPECT_EQ(w->model->frame_groups[0].intervals[2].seconds, 3 * 6554);
+    // 0.1 s a frame: the third ends at 0.3 s, as a reader reads the single 0.3.
+    EXPECT_EQ(w->model->frame_groups[0].intervals[2].seconds, 19660);
     EXPECT_TRUE(w->model->changed);
     session.save(dir.file("grouped.bmp"));
     session.run(undo);
