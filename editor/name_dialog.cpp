@@ -78,6 +78,7 @@ void confirm(NameDialog* d) {
         uint8_t attributes = 0;
         if (!dosfs_get_attributes(path.c_str(), &attributes) || (attributes & attribute_folder)) {
             notice_show_failure(path.c_str(), "no file of that name is there");
+            edit_field_activate(d->name); // to mend the name once the notice goes
             return;
         }
         deliver(d, path);
@@ -85,6 +86,7 @@ void confirm(NameDialog* d) {
     }
     if (const char* refusal = name_dialog_refusal(path.c_str())) {
         notice_show_failure(path.c_str(), refusal);
+        edit_field_activate(d->name);
         return;
     }
     uint8_t attributes = 0;

@@ -23,6 +23,20 @@ void ok_action(Button* button) {
     window_close_request(gui_cast<Window>(button->label.base.parent));
 }
 
+// The window that was active when a notice opened is active again once the
+// notice goes, so its keys (Ctrl+Z, Ctrl+S) reach it without a press; not
+// when it has gone meanwhile, or another window (the next question) has
+// become active since.
+void give_back_activation(Window* notice, Window* came_from) {
+    if (active_window == notice) active_window = nullptr;
+    if (active_window || !came_from || came_from == notice || !desktop || object_being_destroyed(desktop)) return;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
+        if (o == &came_from->base && !o->destroy_pending && !o->hidden) {
+            window_activate(came_from);
+            return;
+        }
+}
+
 // Breaks the text at blanks into lines (joined by 0Dh, the font's line
 // break) no wider than `width`; a word wider than that stands on a line of
 // its own. The caller frees the result.
@@ -54,6 +68,7 @@ namespace {
 // A question keeps what its first button does, and the data it does it with.
 struct NoticeQuestion {
     Window window;
+    Window* came_from; // active when it opened
     NoticeAnswer on_yes;
     char* data; // owned
 
@@ -74,6 +89,7 @@ void question_destroy(GuiObject* obj) {
     NoticeQuestion* question = gui_cast<NoticeQuestion>(obj);
     mem_free(question->data);
     question->data = nullptr;
+    give_back_activation(&question->window, question->came_from);
     window_destroy(obj);
 }
 
@@ -129,9 +145,34 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
 } // namespace
 
+namespace {
+
+// A plain notice, known by its own destroy routine.
+struct PlainNotice {
+    Window window;
+    Window* came_from; // active when it opened
+
+    static const GuiKind gui_kind;
+};
+
+const GuiKind PlainNotice::gui_kind = {"notice", &Window::gui_kind};
+
+void plain_notice_destroy(GuiObject* obj) {
+    PlainNotice* notice = gui_cast<PlainNotice>(obj);
+    give_back_activation(&notice->window, notice->came_from);
+    window_destroy(obj);
+}
+
+} // namespace
+
 Window* notice_show(const char* text) {
     const char* const ok[] = {"OK"};
-    return build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
+    PlainNotice* notice = static_cast<PlainNotice*>(mem_alloc(sizeof(PlainNotice)));
+    notice->came_from = active_window;
+    build_notice(&notice->window, text, ok, 1, nullptr);
+    notice->window.base.kind = &PlainNotice::gui_kind;
+    notice->window.base.on_destroy = plain_notice_destroy;
+    return &notice->window;
 }
 
 const GuiKind NoticeQuestion::gui_kind = {"question", &Window::gui_kind};
@@ -139,6 +180,7 @@ const GuiKind NoticeQuestion::gui_kind = {"question", &Window::gui_kind};
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data) {
     NoticeQuestion* question = static_cast<NoticeQuestion*>(mem_alloc(sizeof(NoticeQuestion)));
+    question->came_from = active_window;
     const char* const labels[] = {yes_label ? yes_label : "", no_label ? no_label : ""};
     build_notice(&question->window, text, labels, 2, yes_action);
     question->window.base.kind = &NoticeQuestion::gui_kind;
@@ -155,6 +197,7 @@ namespace {
 constexpr int32_t max_choices = 4;
 struct NoticeChoiceWindow {
     Window window;
+    Window* came_from; // active when it opened
     Button* buttons[max_choices];
     int32_t count;
     NoticeChoice on_choice; // cleared once told
@@ -178,7 +221,9 @@ void choice_action(Button* button) {
 }
 
 void choice_destroy(GuiObject* obj) {
-    tell_choice(gui_cast<NoticeChoiceWindow>(obj), -1);
+    NoticeChoiceWindow* choice = gui_cast<NoticeChoiceWindow>(obj);
+    tell_choice(choice, -1);
+    give_back_activation(&choice->window, choice->came_from);
     window_destroy(obj);
 }
 
@@ -190,6 +235,7 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
                       void* context) {
     if (count > max_choices) count = max_choices;
     NoticeChoiceWindow* choice = static_cast<NoticeChoiceWindow*>(mem_alloc(sizeof(NoticeChoiceWindow)));
+    choice->came_from = active_window;
     build_notice(&choice->window, text, labels, count, nullptr);
     choice->window.base.kind = &NoticeChoiceWindow::gui_kind;
     // The buttons are the window's last children, in the order of the labels.
@@ -295,12 +341,12 @@ namespace {
 
 bool is_question(const GuiObject* obj) {
     return !obj->destroy_pending && !obj->hidden &&
-           (obj->on_destroy == question_destroy || obj->on_destroy == choice_destroy);
+           (gui_is(obj, NoticeQuestion::gui_kind) || gui_is(obj, NoticeChoiceWindow::gui_kind));
 }
 
 // A question's buttons are its last children, in the order of the labels.
 int32_t button_count(const GuiObject* obj) {
-    return obj->on_destroy == choice_destroy ? reinterpret_cast<const NoticeChoiceWindow*>(obj)->count : 2;
+    return gui_is(obj, NoticeChoiceWindow::gui_kind) ? gui_cast<NoticeChoiceWindow>(obj)->count : 2;
 }
 
 } // namespace
@@ -310,14 +356,21 @@ Window* notice_question() {
     GuiObject* top = desktop->first_child;
     while (top && top->next_sibling) top = top->next_sibling;
     for (GuiObject* o = top; o; o = o->prev_sibling)
-        if (is_question(o)) return reinterpret_cast<Window*>(o);
+        if (is_question(o)) return gui_cast<Window>(o);
     return nullptr;
 }
 
 bool notice_key(uint16_t key) {
     Window* question = notice_question();
-    if (!question) return false;
     const uint8_t c = uint8_t(key);
+    // Enter is the OK of a plain notice in front, before an edit field of
+    // the window behind it (a Save as dialog) can take it and answer again.
+    if (!question && c == '\r' && active_window && gui_is(&active_window->base, PlainNotice::gui_kind) &&
+        !active_window->base.destroy_pending && !active_window->base.hidden) {
+        window_close_request(active_window);
+        return true;
+    }
+    if (!question) return false;
     if (c != 0x1B && c != '\r') return true;
     GuiObject* button = question->base.first_child;
     while (button && button->next_sibling) button = button->next_sibling;
@@ -325,7 +378,7 @@ bool notice_key(uint16_t key) {
     if (c == '\r')
         for (int32_t i = 1; i < button_count(&question->base) && button; ++i) button = button->prev_sibling;
     if (button) {
-        Button* b = reinterpret_cast<Button*>(button);
+        Button* b = gui_cast<Button>(button);
         if (b->action) b->action(b);
     }
     return true;
