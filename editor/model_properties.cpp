@@ -193,10 +193,10 @@ std::string facts_of(const Model* m, int32_t file_size) {
     int32_t grouped = 0;
     for (int32_t g = 0; g < m->frame_group_count; ++g) grouped += m->frame_groups[g].frame_count;
     std::snprintf(text, sizeof text,
-                  "Frames %d, %d of them in %d frame groups\rSkins %d, %d of them skin groups (%d pictures), "
+                  "Frames %d, %d of them in %d frame groups\rSkins %d, %d of them skin groups (%d picture%s), "
                   "%d x %d texels\rVertices %d, triangles %d, bounding radius %s\rFile size %s",
                   int(h.num_frames), int(grouped), int(m->frame_group_count), int(skins), int(skin_groups),
-                  int(h.num_skins), int(h.skin_width), int(h.skin_height), int(h.num_verts), int(h.num_tris),
+                  int(h.num_skins), h.num_skins == 1 ? "" : "s", int(h.skin_width), int(h.skin_height), int(h.num_verts), int(h.num_tris),
                   single_text(h.bounding_radius).c_str(),
                   file_size < 0 ? "(not on the disk yet)" : (std::to_string(file_size) + " bytes").c_str());
     std::string out = text;
