@@ -266,7 +266,8 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
         {"beast.mdl out.mdl --rename-frame=0:x --delete-frame=9",
          "tarn-tool mdl-edit: beast.mdl: --delete-frame=9: frame 9 is not in the model (it has 4 frames)\n"},
         {"missing.mdl out.mdl --sync=1", "tarn-tool mdl-edit: missing.mdl: Unable to open file\n"},
-        {"beast.mdl no/such/dir/out.mdl --sync=1", "tarn-tool mdl-edit: no/such/dir/out.mdl: cannot save the model\n"},
+        {"beast.mdl no/such/dir/out.mdl --sync=1",
+         "tarn-tool mdl-edit: no/such/dir/out.mdl: cannot save the model: No such file or directory\n"},
         {"beast.mdl out.mdl --sync=2", usage},
         {"beast.mdl out.mdl --group-frames=0-1:0", usage},
         {"beast.mdl out.mdl --eye=1,2", usage},
@@ -278,6 +279,13 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
         EXPECT_EQ(run(std::string("mdl-edit ") + c.arguments, &out, &errors), 1) << c.arguments;
         EXPECT_EQ(errors, c.text) << c.arguments;
         EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
+    }
+    // A full disk is told with the system's reason, as mdl-resave tells it.
+    struct stat st;
+    if (stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+        std::string out, errors;
+        EXPECT_EQ(run("mdl-edit beast.mdl /dev/full --sync=1", &out, &errors), 1);
+        EXPECT_EQ(errors, "tarn-tool mdl-edit: /dev/full: cannot save the model: No space left on device\n");
     }
 }
 

@@ -463,8 +463,7 @@ int run_mdl_edit(int argc, char** argv) {
             return tool_fail(argv[0], argv[1], "%s: %s", argv[i], why.c_str());
         }
     }
-    const bool saved = save_mdl(argv[2], model);
-    if (!saved) tool_fail(argv[0], argv[2], "cannot save the model");
+    const bool saved = tool_save_model(argv[0], argv[2], model);
     finish(model);
     return saved ? 0 : 1;
 }
