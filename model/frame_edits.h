@@ -24,6 +24,12 @@
 constexpr int32_t engine_frame_limit = 256;
 constexpr int32_t engine_skin_limit = 32;
 
+// The latest end time a group's interval can hold: 16.16 reaches just below
+// 32768 s. An edit that would end a frame or picture later is refused.
+constexpr int64_t group_time_most = INT32_MAX;
+// Whether `count` frames or pictures of `seconds` each fit in one group.
+bool group_times_fit(int64_t count, fixed16 seconds);
+
 // The default duration of a frame or picture put into a new group: 0.1 s.
 constexpr fixed16 group_default_seconds = 6554;
 
