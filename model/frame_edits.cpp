@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "model/mdl_loader.h"
+#include "model/model_limits.h"
 #include "model/model_operations.h"
 
 const ModelFlagEntry model_flag_table[model_flag_count] = {
@@ -144,6 +145,18 @@ int32_t group_around(const Model* model, int32_t at) {
 
 bool valid_frame(const Model* model, int32_t frame) { return frame >= 0 && frame < model->header.num_frames; }
 
+// Whether `more_frames` frames and `more_skins` skin entries more newly break
+// a limit current source ports hold a model to.
+bool copies_refused(const Model* model, int32_t more_frames, int32_t more_skins) {
+    ModelMeasures after;
+    model_measure(model, &after);
+    after.frames += more_frames;
+    after.skins += more_skins;
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_new_limit_problems(model, &after, problems, model_problem_capacity);
+    return model_worst_limit(problems, count) == limit_class_current;
+}
+
 // The group `to` joins when frame `from` is moved there (-1: none), worked
 // out on the model before the frame is taken out, as frame_move decides it.
 int32_t group_joined_by_move(const Model* model, int32_t from, int32_t to) {
@@ -203,7 +216,7 @@ bool frame_delete(Model* model, int32_t frame) {
 }
 
 bool frame_duplicate(Model* model, int32_t frame) {
-    if (!valid_frame(model, frame) || model->header.num_frames >= engine_frame_limit) return false;
+    if (!valid_frame(model, frame) || copies_refused(model, 1, 0)) return false;
     const int32_t verts = model->header.num_verts;
     ModelVertex* copy = mem_new_array<ModelVertex>(uint32_t(verts));
     std::memcpy(copy, model->frames[frame], size_t(verts) * sizeof(ModelVertex));
@@ -331,7 +344,7 @@ bool skin_delete(Model* model, int32_t entry) {
 }
 
 bool skin_duplicate(Model* model, int32_t entry) {
-    if (entry < 0 || entry >= model->skin_entry_count || model->skin_entry_count >= engine_skin_limit) return false;
+    if (entry < 0 || entry >= model->skin_entry_count || copies_refused(model, 0, 1)) return false;
     const SkinEntry original = model->skin_entries[entry];
     const int32_t pictures = model->header.num_skins, at = original.first_picture + original.picture_count;
     Image** table = mem_new_array<Image*>(uint32_t(pictures + original.picture_count));

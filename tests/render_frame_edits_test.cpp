@@ -18,6 +18,7 @@
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model.h"
+#include "model/model_limits.h"
 #include "support/mdl_builder.h"
 
 namespace {
@@ -342,8 +343,9 @@ TEST_F(FrameEditsTest, AMoveInsideAGroupKeepsTheFloatsOfTimesThatStay) {
     }
 }
 
-// The model's last frame and last skin stay, and a duplicate never takes a
-// model past the game's frame limit.
+// The model's last frame and last skin stay, and a duplicate takes a model
+// up to the frames and skins current source ports load (past the original
+// engines' 256 frames) and never past them.
 TEST_F(FrameEditsTest, TheLastFrameAndSkinStayAndTheFrameLimitHolds) {
     MdlBuilder b = small_model({"only"});
     const std::string one = b.bytes();
@@ -353,10 +355,28 @@ TEST_F(FrameEditsTest, TheLastFrameAndSkinStayAndTheFrameLimitHolds) {
     EXPECT_FALSE(skin_delete(m, 0));
     EXPECT_EQ(m->header.num_frames, 1);
     EXPECT_EQ(m->header.num_skins, 1);
-    for (int i = 1; i < engine_frame_limit; ++i) ASSERT_TRUE(frame_duplicate(m, 0));
-    EXPECT_EQ(m->header.num_frames, engine_frame_limit);
-    EXPECT_FALSE(frame_duplicate(m, 0));
-    EXPECT_EQ(m->header.num_frames, engine_frame_limit);
+    const struct {
+        const char* row; // of the limits table
+        bool (*duplicate)(Model*);
+        int32_t (*count)(const Model*);
+    } cases[] = {
+        {"frames", [](Model* model) { return frame_duplicate(model, 0); },
+         [](const Model* model) { return model->header.num_frames; }},
+        {"skins", [](Model* model) { return skin_duplicate(model, 0); },
+         [](const Model* model) { return model->skin_entry_count; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        int32_t limit = 0;
+        for (int32_t i = 0; i < model_limit_count; ++i)
+            if (std::string(model_limits[i].name) == c.row) limit = model_limits[i].current;
+        ASSERT_GT(limit, 0);
+        for (int32_t i = c.count(m); i < limit; ++i) ASSERT_TRUE(c.duplicate(m)) << i;
+        EXPECT_EQ(c.count(m), limit);
+        EXPECT_FALSE(c.duplicate(m));
+        EXPECT_EQ(c.count(m), limit);
+    }
+    EXPECT_EQ(m->header.num_frames, 1024);
     destroy_model(m);
 }
 
