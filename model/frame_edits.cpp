@@ -210,7 +210,7 @@ bool frame_delete(Model* model, int32_t frame) {
     fixed16 duration;
     ModelVertex* vertices = take_frame(model, frame, &info, &group, &duration);
     if (model->shown_vertices == vertices) model->shown_vertices = nullptr;
-    mem_free(vertices);
+    model_release_frame(model, vertices);
     frames_changed(model);
     return true;
 }
