@@ -278,18 +278,6 @@ int run_mdl_resave(int argc, char** argv) {
         tool_close_environment();
         return 1;
     }
-    // What current source ports would refuse is not written.
-    ModelMeasures measures;
-    model_measure(model, &measures);
-    ModelProblem problems[model_problem_capacity];
-    const int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
-    if (model_worst_limit(problems, count) == limit_class_current) {
-        for (int32_t i = 0; i < count; ++i)
-            if (problems[i].refused_by == limit_class_current)
-                tool_fail(argv[0], argv[1], "%s (%s)", problems[i].text, limit_class_words(limit_class_current));
-        finish(model);
-        return 1;
-    }
     const bool saved = tool_save_model(argv[0], argv[2], model);
     finish(model);
     return saved ? 0 : 1;
@@ -473,6 +461,20 @@ bool apply_edit(Model* model, const char* argument, std::string* why) {
     return false;
 }
 
+// Whether the model breaks a limit of current source ports (which then
+// refuse it): each such problem is told, one line each.
+bool breaks_current_limits(const char* command, const char* file, const Model* model) {
+    ModelMeasures measures;
+    model_measure(model, &measures);
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
+    if (model_worst_limit(problems, count) != limit_class_current) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (problems[i].refused_by == limit_class_current)
+            tool_fail(command, file, "%s (%s)", problems[i].text, limit_class_words(limit_class_current));
+    return true;
+}
+
 int run_mdl_edit(int argc, char** argv) {
     if (argc < 3) return tool_usage(argv[0], edit_usage);
     for (int i = 3; i < argc; ++i)
@@ -490,15 +492,7 @@ int run_mdl_edit(int argc, char** argv) {
             return tool_fail(argv[0], argv[1], "%s: %s", argv[i], why.c_str());
         }
     }
-    // What current source ports would refuse is not written.
-    ModelMeasures measures;
-    model_measure(model, &measures);
-    ModelProblem problems[model_problem_capacity];
-    const int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
-    if (model_worst_limit(problems, count) == limit_class_current) {
-        for (int32_t i = 0; i < count; ++i)
-            if (problems[i].refused_by == limit_class_current)
-                tool_fail(argv[0], argv[1], "%s (%s)", problems[i].text, limit_class_words(limit_class_current));
+    if (breaks_current_limits(argv[0], argv[1], model)) {
         finish(model);
         return 1;
     }
