@@ -463,6 +463,13 @@ bool mem_release_all() {
         host_block_free(host_handle_of(arena));
         arena = next;
     }
+    // Nothing may lead into the arenas just let go of: a block asked for
+    // after this (an exit hook, the next test in the same process) starts a
+    // heap of its own.
+    mem_first_arena = 0;
+    mem_arena_count = 0;
+    std::memset(class_heads, 0, sizeof class_heads);
+    std::memset(class_bits, 0, sizeof class_bits);
     return true;
 }
 

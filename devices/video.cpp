@@ -140,8 +140,11 @@ void start_video() {
     video_mode_number = choice.mode_number;
     bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
 
+    // The setting is outside input: a scale past any display is held at the
+    // largest one, so the window's sizes stay far from overflowing.
+    const int32_t shown_scale = scale > screen_scale_max ? screen_scale_max : scale < 0 ? 0 : scale;
     ScreenRequest request = {choice.width, choice.height, video_mode_number == video_mode_320x200,
-                             choice.follows_window, scale, 0, 0, command_line.fullscreen};
+                             choice.follows_window, shown_scale, 0, 0, command_line.fullscreen};
     parse_size_text(windowsize, &request.window_width, &request.window_height);
     screen_size_changed = take_new_size;
     Image* surface = screen_open(&request);

@@ -193,25 +193,37 @@ bool folder_identity(const char* path, dev_t* device, ino_t* inode) {
     return true;
 }
 
-// True when the node's folder is its own ancestor's (a link to a folder
-// above it): opening it would go round the same folders for ever.
-bool is_own_ancestor(const TreeNode* child) {
-    dev_t device, other_device;
-    ino_t inode, other_inode;
-    if (!folder_identity(static_cast<const char*>(child->data), &device, &inode)) return false;
-    for (const TreeNode* a = child->parent; a; a = a->parent) {
-        const char* path = static_cast<const char*>(a->data);
-        if (folder_identity(path, &other_device, &other_inode) &&
-            other_device == device && other_inode == inode)
-            return true;
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+// The folders from a node up to the root, by device and inode: looked up
+// once for all the children a node is given, not once for each child.
+std::vector<FolderIdentity> folders_up_from(const TreeNode* node) {
+    std::vector<FolderIdentity> folders;
+    for (; node; node = node->parent) {
+        FolderIdentity id;
+        if (folder_identity(static_cast<const char*>(node->data), &id.device, &id.inode)) folders.push_back(id);
     }
+    return folders;
+}
+
+// True when the node's folder is one of those above it (a link to a folder
+// above it): opening it would go round the same folders for ever.
+bool is_own_ancestor(const TreeNode* child, const std::vector<FolderIdentity>& above) {
+    FolderIdentity id;
+    if (!folder_identity(static_cast<const char*>(child->data), &id.device, &id.inode)) return false;
+    for (const FolderIdentity& a : above)
+        if (a.device == id.device && a.inode == id.inode) return true;
     return false;
 }
 
-void decide_box(TreeNode* child) {
+// above: folders_up_from (the child's parent).
+void decide_box(TreeNode* child, const std::vector<FolderIdentity>& above) {
     const char* path = static_cast<const char*>(child->data);
     if (is_drive_path(path)) return;
-    child->expandable = has_tree_entries(path) && !is_own_ancestor(child) ? 1 : 0;
+    child->expandable = has_tree_entries(path) && !is_own_ancestor(child, above) ? 1 : 0;
 }
 
 // The rows a node takes, after its children changed.
@@ -734,9 +746,10 @@ void browser_expand_node(TreeNode* node) {
     const std::vector<std::string> paths = child_paths(node);
     std::vector<TreeNode*> children;
     for (const std::string& path : paths) children.push_back(browser_node_new(path.c_str()));
+    const std::vector<FolderIdentity> above = folders_up_from(node);
     for (TreeNode* child : children) {
         tree_node_add_child(child, node);
-        decide_box(child);
+        decide_box(child, above);
     }
 }
 
@@ -850,7 +863,8 @@ void browser_refresh(BrowserWindow* browser) {
             tree_node_free(c);
         }
         set_children(node, children);
-        for (TreeNode* c : children) decide_box(c);
+        const std::vector<FolderIdentity> above = folders_up_from(node);
+        for (TreeNode* c : children) decide_box(c, above);
         if (!node->first_child) {
             node->expanded = 0;
             if (directory) node->expandable = 0;
@@ -860,7 +874,7 @@ void browser_refresh(BrowserWindow* browser) {
         recount_rows(node);
     } else if (!is_drive_path(directory)) {
         // Never opened: only whether it shows a box can have changed.
-        decide_box(node);
+        decide_box(node, folders_up_from(node->parent));
     }
     tree_layout(tree);
     refresh_if_shown(&tree->base);

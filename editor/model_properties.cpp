@@ -289,6 +289,13 @@ void properties_destroy(GuiObject* obj) {
             open_list[i] = open_list[--open_count];
             break;
         }
+    // Its model window is active again when nothing else took over, so the
+    // model's keys (Ctrl+Z, Ctrl+S) reach it without a press.
+    if (active_window == &p->window) active_window = nullptr;
+    if (!active_window && p->owner && desktop && !object_being_destroyed(desktop)) {
+        const GuiObject* owner = &p->owner->window.base;
+        if (owner->parent == desktop && !owner->destroy_pending && !owner->hidden) window_activate(&p->owner->window);
+    }
     window_destroy(obj);
 }
 

@@ -555,6 +555,19 @@ void clear_run(ModelWindow* w) {
 // from where it began.
 void choose_run(ModelWindow* w, const ModelTreeItem* item) {
     int32_t kind = 0, index = -1;
+    // A frame group's own node (its timed animation) chooses the group's
+    // frames, so Ungroup, Delete and Duplicate act on the group pressed.
+    if (item->kind == model_item_animation && item->model && item->index >= 0 &&
+        item->index < item->model->animation_count) {
+        const Animation& a = item->model->animations[item->index];
+        if (a.intervals && a.frame_count > 0) {
+            w->run_kind = model_item_frame;
+            w->run_anchor = w->run_first = a.first_frame;
+            w->run_last = a.first_frame + a.frame_count - 1;
+            mark_run(w);
+            return;
+        }
+    }
     if (item->kind == model_item_frame) {
         kind = model_item_frame;
         index = item->index;

@@ -23,6 +23,20 @@ void ok_action(Button* button) {
     window_close_request(reinterpret_cast<Window*>(button->label.base.parent));
 }
 
+// The window that was active when a notice opened is active again once the
+// notice goes, so its keys (Ctrl+Z, Ctrl+S) reach it without a press; not
+// when it has gone meanwhile, or another window (the next question) has
+// become active since.
+void give_back_activation(Window* notice, Window* came_from) {
+    if (active_window == notice) active_window = nullptr;
+    if (active_window || !came_from || came_from == notice || !desktop || object_being_destroyed(desktop)) return;
+    for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
+        if (o == &came_from->base && !o->destroy_pending && !o->hidden) {
+            window_activate(came_from);
+            return;
+        }
+}
+
 // Breaks the text at blanks into lines (joined by 0Dh, the font's line
 // break) no wider than `width`; a word wider than that stands on a line of
 // its own. The caller frees the result.
@@ -54,6 +68,7 @@ namespace {
 // A question keeps what its first button does, and the data it does it with.
 struct NoticeQuestion {
     Window window;
+    Window* came_from; // active when it opened
     NoticeAnswer on_yes;
     char* data; // owned
 };
@@ -72,6 +87,7 @@ void question_destroy(GuiObject* obj) {
     NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(obj);
     mem_free(question->data);
     question->data = nullptr;
+    give_back_activation(&question->window, question->came_from);
     window_destroy(obj);
 }
 
@@ -127,14 +143,35 @@ Window* build_notice(Window* window, const char* text, const char* const* labels
 
 } // namespace
 
+namespace {
+
+// A plain notice, known by its own destroy routine.
+struct PlainNotice {
+    Window window;
+    Window* came_from; // active when it opened
+};
+
+void plain_notice_destroy(GuiObject* obj) {
+    PlainNotice* notice = reinterpret_cast<PlainNotice*>(obj);
+    give_back_activation(&notice->window, notice->came_from);
+    window_destroy(obj);
+}
+
+} // namespace
+
 Window* notice_show(const char* text) {
     const char* const ok[] = {"OK"};
-    return build_notice(static_cast<Window*>(mem_alloc(sizeof(Window))), text, ok, 1, nullptr);
+    PlainNotice* notice = static_cast<PlainNotice*>(mem_alloc(sizeof(PlainNotice)));
+    notice->came_from = active_window;
+    build_notice(&notice->window, text, ok, 1, nullptr);
+    notice->window.base.on_destroy = plain_notice_destroy;
+    return &notice->window;
 }
 
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data) {
     NoticeQuestion* question = static_cast<NoticeQuestion*>(mem_alloc(sizeof(NoticeQuestion)));
+    question->came_from = active_window;
     const char* const labels[] = {yes_label ? yes_label : "", no_label ? no_label : ""};
     build_notice(&question->window, text, labels, 2, yes_action);
     question->window.base.on_destroy = question_destroy;
@@ -150,6 +187,7 @@ namespace {
 constexpr int32_t max_choices = 4;
 struct NoticeChoiceWindow {
     Window window;
+    Window* came_from; // active when it opened
     Button* buttons[max_choices];
     int32_t count;
     NoticeChoice on_choice; // cleared once told
@@ -171,7 +209,9 @@ void choice_action(Button* button) {
 }
 
 void choice_destroy(GuiObject* obj) {
-    tell_choice(reinterpret_cast<NoticeChoiceWindow*>(obj), -1);
+    NoticeChoiceWindow* choice = reinterpret_cast<NoticeChoiceWindow*>(obj);
+    tell_choice(choice, -1);
+    give_back_activation(&choice->window, choice->came_from);
     window_destroy(obj);
 }
 
@@ -181,6 +221,7 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
                       void* context) {
     if (count > max_choices) count = max_choices;
     NoticeChoiceWindow* choice = static_cast<NoticeChoiceWindow*>(mem_alloc(sizeof(NoticeChoiceWindow)));
+    choice->came_from = active_window;
     build_notice(&choice->window, text, labels, count, nullptr);
     // The buttons are the window's last children, in the order of the labels.
     int32_t found = 0;
@@ -301,8 +342,15 @@ Window* notice_question() {
 
 bool notice_key(uint16_t key) {
     Window* question = notice_question();
-    if (!question) return false;
     const uint8_t c = uint8_t(key);
+    // Enter is the OK of a plain notice in front, before an edit field of
+    // the window behind it (a Save as dialog) can take it and answer again.
+    if (!question && c == '\r' && active_window && active_window->base.on_destroy == plain_notice_destroy &&
+        !active_window->base.destroy_pending && !active_window->base.hidden) {
+        window_close_request(active_window);
+        return true;
+    }
+    if (!question) return false;
     if (c != 0x1B && c != '\r') return true;
     GuiObject* button = question->base.first_child;
     while (button && button->next_sibling) button = button->next_sibling;

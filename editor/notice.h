@@ -44,5 +44,6 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
 // (the interface's input_owner).
 Window* notice_question();
 // The keys while a question is open: ESC is its last button, Enter its
-// first; every other key does nothing. False when no question is open.
+// first; every other key does nothing. Enter also closes a plain notice
+// that is the active window. False when neither took the key.
 bool notice_key(uint16_t key);

@@ -112,14 +112,14 @@ char* copy_of(const uint8_t* text, uint32_t length) {
     return copy;
 }
 
-// The leading decimal digits of a value (trailing garbage keeps them, no
-// sign), held at the ends of the setting's 32 bits instead of wrapping.
+// The leading decimal digits of a value (trailing garbage keeps them). A
+// value has no sign, so it can only run past the top: there it is held at
+// the largest number the setting's 32 bits take instead of wrapping.
 int32_t clamped_number(const char* text) {
     int64_t value = 0;
     for (const char* c = text; *c >= '0' && *c <= '9'; ++c)
         if (value <= INT32_MAX) value = value * 10 + (*c - '0');
     if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
     return int32_t(value);
 }
 

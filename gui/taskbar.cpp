@@ -107,9 +107,12 @@ void lay_out(Taskbar* bar) {
             char* text = fitted_caption(caption, width - caption_room);
             label_set_text(label, text);
             mem_free(text);
+            // The label's client area keeps its margin to the new right
+            // edge, so a caption grown since (" *") is not cut off.
             GuiObject* l = &label->base;
+            const int32_t margin = l->outer.x2 - l->client.x2;
             l->outer.x2 = obj->outer.x1 + width - 1;
-            l->client.x2 = l->outer.x2 - (l->outer.x2 - l->client.x2);
+            l->client.x2 = l->outer.x2 - margin;
         }
         const int32_t grow = width - (obj->outer.x2 - obj->outer.x1 + 1);
         obj->outer.x2 += grow;

@@ -177,7 +177,7 @@ int32_t group_joined_by_move(const Model* model, int32_t from, int32_t to) {
 // they fit (group_times_fit).
 GroupInterval* cumulative(int32_t count, fixed16 seconds) {
     GroupInterval* intervals = mem_new_array<GroupInterval>(uint32_t(count));
-    for (int32_t k = 0; k < count; ++k) intervals[k] = group_interval_from_fixed(fixed16(int64_t(seconds) * (k + 1)));
+    for (int32_t k = 0; k < count; ++k) intervals[k] = group_interval_after(seconds, k + 1);
     return intervals;
 }
 

@@ -166,8 +166,15 @@ void add_animations(Gltf* g, ByteBuffer* json, const Model* model, const GltfCho
     const int32_t targets = c.last_frame - c.first_frame;
     if (targets <= 0) return;
     bool any = false;
+    int32_t groups_seen = 0;
     for (int32_t i = 0; i < model->animation_count; ++i) {
         const Animation& a = model->animations[i];
+        // A frame group has no name of its own: as in the model tree, it goes
+        // by its number among the groups ("Group2"), so that two groups whose
+        // first frames share a name stay apart in the tool that reads them.
+        char group_name[frame_name_length + 1] = {};
+        if (!a.name[0] && a.intervals && a.frame_count > 1)
+            std::snprintf(group_name, sizeof group_name, "Group%d", int(++groups_seen));
         const int32_t first = a.first_frame > c.first_frame ? a.first_frame : c.first_frame;
         const int32_t end = a.first_frame + a.frame_count - 1;
         const int32_t last = end < c.last_frame ? end : c.last_frame;
@@ -192,8 +199,7 @@ void add_animations(Gltf* g, ByteBuffer* json, const Model* model, const GltfCho
         byte_buffer_text(json, any ? "," : ",\"animations\":[");
         any = true;
         byte_buffer_text(json, "{\"name\":");
-        // A frame group has no name of its own: it goes by its first frame's.
-        json_name(json, a.name[0] ? a.name : model->frame_infos[a.first_frame].name);
+        json_name(json, a.name[0] ? a.name : group_name[0] ? group_name : model->frame_infos[a.first_frame].name);
         byte_buffer_print(json,
                           ",\"samplers\":[{\"input\":%d,\"output\":%d,\"interpolation\":\"STEP\"}],"
                           "\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"weights\"}}]}",

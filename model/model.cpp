@@ -77,18 +77,36 @@ GroupInterval group_interval_from_bits(uint32_t single_bits) {
     return GroupInterval{single_bits, fixed_from_single(single_bits)};
 }
 
+namespace {
+
+// The interval for a time of whole ten-thousandths of a second: the single
+// nearest to it, and the 16.16 value a reader gets back from that single.
+GroupInterval interval_of_ten_thousandths(int64_t ten_thousandths) {
+    const float rounded = float(ten_thousandths) / 10000.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    return GroupInterval{bits, fixed_from_single(bits)};
+}
+
+// A 16.16 time as whole ten-thousandths, when it lies within one 16.16 step
+// of such a time (6553 is 0.1 s); false when it does not.
+bool as_ten_thousandths(fixed16 seconds, int64_t* ten_thousandths) {
+    const int64_t t = (int64_t(seconds) * 10000 + (seconds < 0 ? -32768 : 32768)) / 65536;
+    const int64_t back = (t * 65536 + (t < 0 ? -5000 : 5000)) / 10000;
+    if (back - int64_t(seconds) < -1 || back - int64_t(seconds) > 1) return false;
+    *ten_thousandths = t;
+    return true;
+}
+
+} // namespace
+
 // A time made in the program (a new group's 0.1 s a frame, a duration typed in
 // the properties) is written as the nearest ten-thousandth of a second when
 // that is within one 16.16 step of it, so 6553 goes out as 0.1 and not as
 // 0.099990845; the 16.16 value is then the one a reader gets back from it.
 GroupInterval group_interval_from_fixed(fixed16 seconds) {
-    const int64_t ten_thousandths = (int64_t(seconds) * 10000 + (seconds < 0 ? -32768 : 32768)) / 65536;
-    const float rounded = float(ten_thousandths) / 10000.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &rounded, sizeof bits);
-    const fixed16 read_back = fixed_from_single(bits);
-    const int64_t off = int64_t(read_back) - int64_t(seconds);
-    if (off >= -1 && off <= 1) return GroupInterval{bits, read_back};
+    int64_t t;
+    if (as_ten_thousandths(seconds, &t)) return interval_of_ten_thousandths(t);
     return GroupInterval{single_from_fixed(seconds), seconds};
 }
 
@@ -104,6 +122,16 @@ void model_release_frame(Model* model, ModelVertex* vertices) {
     grown[model->released_frame_count++] = vertices;
     mem_free(model->released_frames);
     model->released_frames = grown;
+}
+
+// The end of the frames-th frame when every frame lasts duration. The end
+// times are counted in ten-thousandths where the duration is one, so ten
+// frames of 0.1 s end at 1.0 and not at 1.00006 (the rounding of one 16.16
+// step, ten times over).
+GroupInterval group_interval_after(fixed16 duration, int32_t frames) {
+    int64_t t;
+    if (as_ten_thousandths(duration, &t)) return interval_of_ten_thousandths(t * frames);
+    return group_interval_from_fixed(fixed16(int64_t(duration) * frames));
 }
 
 // Groups are few and in frame order: a walk finds the one holding a frame.

@@ -149,6 +149,8 @@ struct SkinEntry {
 
 GroupInterval group_interval_from_bits(uint32_t single_bits);
 GroupInterval group_interval_from_fixed(fixed16 seconds);
+// The end time of the frames-th picture when each lasts duration.
+GroupInterval group_interval_after(fixed16 duration, int32_t frames);
 
 // Object k of the model is objects[k - 1]; parent 0 is the top level.
 struct ModelObject {

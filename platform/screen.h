@@ -13,6 +13,10 @@
 #include "graphics/image.h"
 
 // What the screen is to be.
+// The largest whole scale a screen is shown at: 16 drawable pixels a side
+// for each screen pixel is already a 320 × 200 screen on an 8K display.
+constexpr int32_t screen_scale_max = 16;
+
 struct ScreenRequest {
     int32_t width, height; // the screen; with follows_window the size before a window decides it
     // Each row is shown 1.2 times as tall as it is wide (the 320 × 200
@@ -24,7 +28,7 @@ struct ScreenRequest {
     // Drawable pixels per screen pixel; 0: the largest whole scale at which
     // the screen fits the desktop's usable area (with the display's pixel
     // density), or the density alone when the screen follows the window.
-    int32_t scale;
+    int32_t scale; // at most screen_scale_max
     // The window's size as last remembered (0 × 0: none).
     int32_t window_width, window_height;
     bool fullscreen;

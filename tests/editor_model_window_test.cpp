@@ -15,6 +15,7 @@
 #include "editor/model_save.h"
 #include "editor/model_tree.h"
 #include "editor/model_window.h"
+#include "editor/notice.h"
 #include "editor/pane.h"
 #include "editor/quad_view.h"
 #include "editor/skin_view.h"
@@ -553,6 +554,47 @@ TEST_F(ModelWindowTest, EndingWithUnsavedChangesAsksFirst) {
         if (c.ends) EXPECT_TRUE(model_windows_may_quit());
         else EXPECT_TRUE(w->model->changed);
         EXPECT_EQ(read_file(dir.file("m.mdl")) != original, c.saved);
+    }
+}
+
+// Once a notice or a question in front of a model window goes (answered by
+// a key or a click), the model window is active again, so its keys (Ctrl+Z,
+// Ctrl+S) reach it without a press; after Discard there is none to be.
+TEST_F(ModelWindowTest, TheModelWindowIsActiveAgainWhenANoticeInFrontGoes) {
+    const struct {
+        const char* what;
+        bool question; // the question of Ctrl+W on a changed model, or a plain notice
+        const char* answer; // a key, or the text of the button clicked
+        bool stays;
+    } cases[] = {
+        {"question, ESC", true, "esc", true},
+        {"question, Cancel", true, "Cancel", true},
+        {"question, Discard", true, "Discard", false},
+        {"notice, Enter", false, "enter", true},
+        {"notice, OK", false, "OK", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("m.mdl"), small_model().bytes());
+        ModelWindow* w = open_window(dir.file("m.mdl"));
+        ASSERT_NE(w, nullptr);
+        w->model->changed = 1;
+        if (c.question) session.run("ctrl on\nkey w\nctrl off\npass 2");
+        else notice_show("Something failed");
+        session.passes(1);
+        EXPECT_NE(active_window, &w->window);
+        const std::string answer = c.answer;
+        if (answer == "esc" || answer == "enter") session.run("key " + answer + "\npass 2");
+        else {
+            GuiObject* b = button_with_text(answer);
+            ASSERT_NE(b, nullptr);
+            session.run(click(b) + "pass 2");
+        }
+        if (c.stays) EXPECT_EQ(active_window, &w->window);
+        else EXPECT_EQ(active_window, nullptr);
+        if (c.stays) w->model->changed = 0;
     }
 }
 

@@ -158,6 +158,26 @@ TEST_F(PropertiesTest, EachFieldIsOneUndoableEditAndTheWindowFollows) {
     EXPECT_EQ(session.differs_from_redraw(), 0);
 }
 
+// Closing the properties window (Ctrl+W) makes its model window active
+// again: Ctrl+Z then takes back the change made in the properties.
+TEST_F(PropertiesTest, ClosingTheWindowGivesTheKeysBackToTheModelWindow) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    ModelWindow* w = open_window(dir);
+    ASSERT_NE(w, nullptr);
+    session.run("pass 1\nalt on\nkey enter\nalt off\npass 2");
+    Window* props = model_properties_of(w);
+    ASSERT_NE(props, nullptr);
+    session.run(centre_click(&box_named(props, "Rotate")->label.base) + "\npass 2");
+    ASSERT_EQ(w->model->header.flags, 8);
+    session.run("ctrl on\nkey w\nctrl off\npass 2");
+    EXPECT_EQ(model_properties_of(w), nullptr);
+    EXPECT_EQ(active_window, &w->window);
+    session.run("ctrl on\nkey z\nctrl off\npass 2");
+    EXPECT_EQ(w->model->header.flags, 0);
+    EXPECT_FALSE(w->model->changed);
+}
+
 TEST_F(PropertiesTest, TheFactsTellTheCountsAndTheLimits) {
     GuiSession session(0, true);
     ScratchDir dir;

@@ -148,4 +148,27 @@ TEST_F(SaveAsTest, RefusedNamesAndTheQuestionBeforeReplacing) {
     }
 }
 
+// Enter on the notice of a refused name, or of a save that failed (a
+// folder that is not there), closes that notice; it does not reach the
+// dialog's name field behind it, which would answer again and open a second
+// notice.
+TEST_F(SaveAsTest, EnterClosesTheNoticeInFrontOfTheDialog) {
+    for (const char* name : {"sub", "missing/x.mdl"}) {
+        SCOPED_TRACE(name);
+        GuiSession session(0, true);
+        ScratchDir dir;
+        write_file(dir.file("ogre.mdl"), small_model().bytes());
+        std::filesystem::create_directory(dir.file("sub"));
+        ModelWindow* w = open_model_window(dir.file("ogre.mdl"));
+        ASSERT_NE(w, nullptr);
+        session.run(ctrl_shift_s + "pass 1\n" + emptied() + typed(name) + "key enter\npass 2");
+        ASSERT_EQ(notice_texts().size(), 1u);
+        session.run("key enter\npass 2");
+        EXPECT_TRUE(notice_texts().empty());
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(std::string(field("name")->text), name);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    }
+}
+
 } // namespace

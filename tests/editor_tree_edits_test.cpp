@@ -111,7 +111,8 @@ TEST_F(TreeEditsTest, AShiftPressExtendsTheRunAndGroupAndUngroupAreUndoable) {
     session.run(tool(w, "Group"));
     EXPECT_EQ(names(w->model), "stand1 stand2 [run1 run2 run3] ");
     ASSERT_EQ(w->model->frame_group_count, 1);
-    EXPECT_EQ(w->model->frame_groups[0].intervals[2].seconds, 3 * 6554);
+    // 0.1 s a frame: the third ends at 0.3 s, as a reader reads the single 0.3.
+    EXPECT_EQ(w->model->frame_groups[0].intervals[2].seconds, 19660);
     EXPECT_TRUE(w->model->changed);
     session.save(dir.file("grouped.bmp"));
     session.run(undo);
@@ -123,6 +124,24 @@ TEST_F(TreeEditsTest, AShiftPressExtendsTheRunAndGroupAndUngroupAreUndoable) {
     session.run(press(w, "run2") + tool(w, "Ungroup"));
     EXPECT_EQ(names(w->model), "stand1 stand2 run1 run2 run3 ");
     EXPECT_EQ(w->history->step_count, 2);
+}
+
+// A press on a frame group's own node chooses the group's frames: Ungroup
+// then takes the group pressed apart.
+TEST_F(TreeEditsTest, APressOnAGroupsNodeChoosesItsFramesForUngroup) {
+    GuiSession session(0, true);
+    ScratchDir dir;
+    ModelWindow* w = open_pinned(session, dir, {"stand1", "run1", "run2", "run3"});
+    ASSERT_NE(w, nullptr);
+    session.run(press(w, "run1") + press(w, "run3", true) + tool(w, "Group"));
+    ASSERT_EQ(names(w->model), "stand1 [run1 run2 run3] ");
+    session.run(press(w, "stand1") + press(w, "Group1"));
+    // Marked under the group and under the animation of their name.
+    EXPECT_EQ(marked(w->model_tree->root), (std::vector<std::string>{"run1", "run2", "run3", "run1", "run2", "run3"}));
+    session.run(tool(w, "Ungroup"));
+    EXPECT_EQ(names(w->model), "stand1 run1 run2 run3 ");
+    session.run(undo);
+    EXPECT_EQ(names(w->model), "stand1 [run1 run2 run3] ");
 }
 
 TEST_F(TreeEditsTest, RenameTypesTheNameInPlaceAndTheFieldTakesEveryKey) {

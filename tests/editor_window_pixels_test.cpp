@@ -119,3 +119,34 @@ TEST(WindowPixelsTest, TheScaledPictureIsTheBackBufferAtItsPlace) {
 }
 
 } // namespace
+
+// The scale is outside input: one past any display is held at the largest
+// whole scale, so the window's sizes never overflow, and the screen keeps a
+// size it can have.
+TEST(WindowPixelsTest, AHugeScaleFromTheSettingsIsHeldAtTheLargest) {
+    EnvOverride driver("SDL_VIDEODRIVER", "dummy");
+    const struct {
+        const char* screen;
+        int32_t scale;
+    } cases[] = {{"320x200", 2147483647}, {"window", 2147483647}, {"window", 99999}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " at scale " + std::to_string(c.scale));
+        screen = mem_strdup(c.screen);
+        windowsize = mem_strdup("1000x700");
+        scale = c.scale;
+        {
+            WindowSession shown(false);
+            ASSERT_TRUE(screen_is_window());
+            EXPECT_GE(screen_width, 320);
+            EXPECT_GE(screen_height, 200);
+            EXPECT_LE(screen_width, 7680);
+            EXPECT_LE(screen_height, 4320);
+            shown.session->play("move 10 10\nwait 14");
+        }
+        scale = 0;
+        mem_free(screen);
+        screen = nullptr;
+        mem_free(windowsize);
+        windowsize = nullptr;
+    }
+}

@@ -530,6 +530,34 @@ TEST_F(WindowTest, TaskbarButtonsShareTheWidthWhenTheyDoNotFit) {
     screen.session.passes(2);
 }
 
+// A caption that grows (a changed model's " *") shows whole on its taskbar
+// button, as it would on a button made with it: the label's text area grows
+// with the button.
+TEST_F(WindowTest, ATaskbarButtonShowsAGrownCaptionWhole) {
+    Screen screen;
+    auto button_pixels = [&](const Window* w) {
+        const Rect r = obj(taskbar_button(w))->outer;
+        std::vector<uint8_t> pixels;
+        for (int32_t y = r.y1; y <= r.y2; ++y)
+            for (int32_t x = r.x1; x <= r.x2; ++x) pixels.push_back(screen.session.pixel(x, y));
+        return pixels;
+    };
+    Window* made = open_window(40, 100, 279, 199, "Flame2 *");
+    screen.session.passes(1);
+    const std::vector<uint8_t> expected = button_pixels(made);
+    window_close_request(made);
+    screen.session.passes(2);
+
+    Window* grown = open_window(40, 100, 279, 199, "Flame2");
+    window_set_caption(grown, "Flame2 *");
+    screen.session.passes(1);
+    const Label* label = reinterpret_cast<const Label*>(obj(taskbar_button(grown))->first_child->next_sibling);
+    EXPECT_GE(label->base.client.x2 - label->base.client.x1 + 1, text_width("Flame2 *"));
+    EXPECT_EQ(button_pixels(grown), expected);
+    window_close_request(grown);
+    screen.session.passes(2);
+}
+
 TEST_F(WindowTest, WithoutATaskbarAWindowHasNoEntry) {
     Screen screen(false);
     Window* w = open_window(100, 100, 299, 199);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/numeric.h"
 #include "model/edit_history.h"
 #include "model/frame_edits.h"
 #include "model/mdl_loader.h"
@@ -378,6 +379,35 @@ TEST_F(FrameEditsTest, TheLastFrameAndSkinStayAndTheFrameLimitHolds) {
     }
     EXPECT_EQ(m->header.num_frames, 1024);
     destroy_model(m);
+}
+
+// A new group's end times are whole ten-thousandths of a second however long
+// the group is: twenty frames of 0.1 s end at 0.1, 0.2, ... 2.0 as singles,
+// not at the 16.16 step's rounding multiplied up (1.00006 by the tenth).
+TEST_F(FrameEditsTest, ANewGroupsEndTimesDoNotDrift) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i) names.push_back("f" + std::to_string(i));
+    const struct {
+        fixed16 duration;
+        int64_t ten_thousandths;
+    } cases[] = {{6553, 1000}, {6554, 1000}, {9830, 1500}, {65536 / 4, 2500}, {65536 * 3, 30000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        MdlBuilder b = small_model({});
+        for (size_t k = 0; k < names.size(); ++k) b.add_frame(builder_frame(names[k].c_str(), 5, uint8_t(k)));
+        Model* m = load(b.bytes());
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(frame_group_make(m, 0, 19, c.duration));
+        ASSERT_EQ(m->frame_group_count, 1);
+        for (int32_t k = 0; k < 20; ++k) {
+            const float expected = float(c.ten_thousandths * (k + 1)) / 10000.0f;
+            uint32_t bits;
+            std::memcpy(&bits, &expected, sizeof bits);
+            EXPECT_EQ(m->frame_groups[0].intervals[k].bits, bits) << "frame " << k;
+            EXPECT_EQ(m->frame_groups[0].intervals[k].seconds, fixed_from_single(bits)) << "frame " << k;
+        }
+        destroy_model(m);
+    }
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST_F(ToolExportTest, GltfHoldsTheMeshTheFramesTheAnimationsAndTheSkin) {
         std::vector<double> times;
         std::vector<int> frames; // the frame each key shows
     } animations[] = {
-        {"glow1", {0, 0.25f, 0.3f, 1.0f}, {2, 3, 4, 4}},
+        {"Group1", {0, 0.25f, 0.3f, 1.0f}, {2, 3, 4, 4}},
         {"walk", {0, 0.1, 0.2}, {0, 1, 1}},
         {"glow", {0, 0.1, 0.2, 0.3}, {2, 3, 4, 4}},
         {"stand", {0, 0.1}, {5, 5}},
