@@ -13,6 +13,7 @@
 #include "devices/video.h"
 #include "editor/model_tree.h"
 #include "editor/model_window.h"
+#include "editor/notice.h"
 #include "files/file_access.h"
 #include "graphics/font.h"
 #include "gui/button.h"
@@ -155,7 +156,14 @@ void duration_done(EditField* field, bool confirmed) {
         return;
     }
     const int32_t group = p->group;
-    change(p, [&](Model* model) { frame_group_set_duration(model, group, k, seconds); });
+    bool done = true;
+    change(p, [&](Model* model) { done = frame_group_set_duration(model, group, k, seconds); });
+    if (!done) {
+        // The group's later frames would end past what its times can hold.
+        notice_show("A frame group's times end at most 32767 seconds in: the duration is left as it was.");
+        edit_field_set_text(field, seconds_text(frame_group_duration(m, group, k)).c_str());
+        refresh_object(&field->base);
+    }
 }
 
 // The frame group shown: the one holding the first frame of the tree's run,

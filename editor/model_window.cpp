@@ -1045,31 +1045,59 @@ bool model_window_delete(ModelWindow* w) {
     return false;
 }
 
-bool model_window_duplicate(ModelWindow* w) {
+namespace {
+
+// Duplicates the run (skins or frames) as one undoable step.
+void run_duplicate(ModelWindow* w) {
     Model* m = w->model;
-    if (run_is(w, model_item_skin)) {
-        if (m->skin_entry_count + (w->run_last - w->run_first + 1) > engine_skin_limit) {
-            notice_show("A model holds at most 32 skins.");
-            return false;
-        }
-        history_begin(w->history, m, edit_kind_skins);
-        for (int32_t e = w->run_last; e >= w->run_first; --e) skin_duplicate(m, e);
-        history_end(w->history, m);
-        refill_tree(w);
-        return true;
-    }
-    if (!run_is(w, model_item_frame)) return false;
-    const int32_t count = w->run_last - w->run_first + 1;
-    if (m->header.num_frames + count > engine_frame_limit) {
-        notice_show("A model holds at most 256 frames.");
-        return false;
-    }
-    history_begin(w->history, m, edit_kind_frames);
-    // Each copy goes right after its frame, the last first so the others stay.
-    for (int32_t f = w->run_last; f >= w->run_first; --f) frame_duplicate(m, f);
+    const bool skins = run_is(w, model_item_skin);
+    bool all = true;
+    history_begin(w->history, m, skins ? edit_kind_skins : edit_kind_frames);
+    // Each copy goes right after its original, the last first so the others stay.
+    for (int32_t k = w->run_last; k >= w->run_first; --k) all = (skins ? skin_duplicate(m, k) : frame_duplicate(m, k)) && all;
     history_end(w->history, m);
     refill_tree(w);
-    return true;
+    if (!all) notice_show("Some frames were not copied: their frame group's times would end past 32767 seconds.");
+}
+
+void duplicate_go_ahead(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && still_open(w) && (run_is(w, model_item_skin) || run_is(w, model_item_frame))) run_duplicate(w);
+}
+
+} // namespace
+
+// Duplicate is judged by the limits table as Resample is: what current
+// source ports would refuse is not done, what only the original engines
+// refuse is asked about first.
+bool model_window_duplicate(ModelWindow* w) {
+    Model* m = w->model;
+    const bool skins = run_is(w, model_item_skin);
+    if (!skins && !run_is(w, model_item_frame)) return false;
+    ModelMeasures after;
+    model_measure(m, &after);
+    (skins ? after.skins : after.frames) += w->run_last - w->run_first + 1;
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_new_limit_problems(m, &after, problems, model_problem_capacity);
+    const LimitClass worst = model_worst_limit(problems, count);
+    if (worst == limit_class_none) {
+        run_duplicate(w);
+        return true;
+    }
+    char listed[400], text[600];
+    join_problems(problems, count, listed, sizeof listed);
+    const char* what = skins ? "skins" : "frames";
+    if (worst == limit_class_current) {
+        std::snprintf(text, sizeof text,
+                      "Duplicating the %s would give %s, which current source ports refuse. The %s are left as they are.",
+                      what, listed, what);
+        notice_show(text);
+        return false;
+    }
+    std::snprintf(text, sizeof text, "Duplicating the %s gives %s, which the original Quake engines refuse.", what, listed);
+    const char* const labels[] = {"Go ahead", "Cancel"};
+    notice_choose(text, labels, 2, duplicate_go_ahead, w);
+    return false;
 }
 
 bool model_window_group(ModelWindow* w) {

@@ -13,6 +13,7 @@
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "model/edit_history.h"
+#include "model/frame_edits.h"
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model_operations.h"
@@ -506,6 +507,87 @@ TEST_F(EditHistoryTest, RemovingTheLastSkinGivesItBackAndTheShownSkinFollows) {
     EXPECT_EQ(model->header.num_skins, 0);
     EXPECT_EQ(model->shown_skin, nullptr);
     EXPECT_EQ(remove_last_skin(model), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A frame arrangement step keeps the frame table, not the frames: it holds
+// the vertex blocks only of frames it takes out or puts in, and undo and
+// redo give back the very blocks, so a vertex drag made after the edit is
+// undone on the frame it moved.
+TEST(FrameArrangementSteps, HoldOnlyTheFramesTheyTakeOutOrPutIn) {
+    const std::string bytes = sized_model(500, 1, 6, 1).bytes();
+    const uint64_t block = 500 * sizeof(ModelVertex);
+    const struct {
+        const char* what;
+        bool (*edit)(Model*);
+        int32_t blocks; // held by the step
+    } cases[] = {
+        {"rename", [](Model* m) { return frame_rename(m, 2, "walk"); }, 0},
+        {"move", [](Model* m) { return frame_move(m, 0, 4); }, 0},
+        {"group", [](Model* m) { return frame_group_make(m, 1, 3, group_default_seconds); }, 0},
+        {"delete", [](Model* m) { return frame_delete(m, 1); }, 1},
+        {"duplicate", [](Model* m) { return frame_duplicate(m, 1); }, 1},
+        // The copy takes the original's place: the step holds the one now and the other once undone.
+        {"duplicate, then delete the original", [](Model* m) { return frame_duplicate(m, 1) && frame_delete(m, 1); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* failure = nullptr;
+        Model* m = load_mdl_from_memory("m.mdl", reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
+                                        &failure);
+        ASSERT_NE(m, nullptr);
+        for (int32_t f = 0; f < 6; ++f) m->frames[f][7].x = f * unit; // tell the frames apart
+        std::vector<ModelVertex*> blocks(m->frames, m->frames + 6);
+        std::vector<std::vector<ModelVertex>> contents;
+        for (ModelVertex* frame : blocks) contents.emplace_back(frame, frame + 500);
+        EditHistory* h = history_new();
+        history_begin(h, m, edit_kind_frames);
+        ASSERT_TRUE(c.edit(m));
+        history_end(h, m);
+        ASSERT_EQ(h->step_count, 1);
+        // The tables of both sides and the blocks held, not six frames' vertices.
+        EXPECT_LT(h->bytes, uint64_t(c.blocks) * block + block / 2);
+        EXPECT_GE(h->bytes, uint64_t(c.blocks) * block);
+        // A drag on frame 1 after the edit, undone and redone with it.
+        m->current_frame = 1;
+        ModelVertex* dragged = m->frames[1];
+        const int32_t dragged_x = dragged[3].x;
+        history_begin(h, m, edit_kind_vertex_drag);
+        dragged[3].x += 5 * unit;
+        history_end(h, m);
+        ASSERT_TRUE(history_undo(h, m));
+        EXPECT_EQ(dragged[3].x, dragged_x);
+        ASSERT_TRUE(history_undo(h, m));
+        ASSERT_EQ(m->header.num_frames, 6);
+        for (int32_t f = 0; f < 6; ++f) {
+            EXPECT_EQ(m->frames[f], blocks[f]) << f;
+            EXPECT_EQ(std::memcmp(m->frames[f], contents[size_t(f)].data(), block), 0) << f;
+        }
+        ASSERT_TRUE(history_redo(h, m));
+        ASSERT_TRUE(history_redo(h, m));
+        EXPECT_EQ(m->frames[1], dragged);
+        EXPECT_EQ(dragged[3].x, dragged_x + 5 * unit);
+        ASSERT_TRUE(history_undo(h, m));
+        ASSERT_TRUE(history_undo(h, m));
+        history_free(h); // with the step undone: the blocks it put in go with it
+        destroy_model(m);
+    }
+    // A copy deleted within the edit that made it is no step, and its block goes.
+    const char* failure = nullptr;
+    Model* m = load_mdl_from_memory("m.mdl", reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()),
+                                    &failure);
+    ASSERT_NE(m, nullptr);
+    EditHistory* h = history_new();
+    history_begin(h, m, edit_kind_frames);
+    ASSERT_TRUE(frame_duplicate(m, 1) && frame_delete(m, 2));
+    EXPECT_FALSE(history_end(h, m));
+    EXPECT_EQ(m->released_frame_count, 0);
+    history_free(h);
+    destroy_model(m);
+    EXPECT_TRUE(mem_all_released());
 }
 
 } // namespace
