@@ -5,6 +5,7 @@
 #include "devices/video.h"
 #include "files/settings.h"
 #include "graphics/draw.h"
+#include "graphics/frame_buffer.h"
 #include "platform/input_backend.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/frame_buffer.h"
 #include "gui/button.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"

@@ -32,6 +32,7 @@
 #include "model/mdl_loader.h"
 #include "render/animation.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
 #include "render/pane.h"
 #include "render/rasterizer.h"
 #include "render/view_transform.h"
@@ -41,6 +42,13 @@
 namespace {
 
 constexpr int32_t pane_width = 1024, pane_height = 768;
+
+// Every lighting mode, from the table the panes read.
+std::vector<int64_t> lighting_ids() {
+    std::vector<int64_t> ids;
+    for (const LightingMode& mode : lighting_modes) ids.push_back(mode.id);
+    return ids;
+}
 // The corpus model with the most triangles (1944).
 constexpr const char* largest_model = TARN_SHARED_DIR "/corpus/blockquake/boss.mdl";
 
@@ -78,7 +86,7 @@ void rate_counters(benchmark::State& state, int64_t pixels_per_frame) {
 // A pane of the largest model as a new pane shows it, or nearer.
 struct PaneOfBoss {
     Model* model = nullptr;
-    Pane pane{};
+    PaneView pane{};
     const char* failure = nullptr;
 
     PaneOfBoss(int64_t lighting, int64_t translucent, int64_t near) {
@@ -217,7 +225,7 @@ void BM_DrawPane(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPane)
     ->ArgNames({"lighting", "translucent", "near", "bands"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgsProduct({lighting_ids(), {0, 1}, {0, 1}, {0, 1}})
     ->UseRealTime();
 
 // The reference loop alone, over the stretches of the same panes.
@@ -241,7 +249,7 @@ void BM_ReferenceLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceLoop)
     ->ArgNames({"lighting", "translucent", "near"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}});
+    ->ArgsProduct({lighting_ids(), {0, 1}, {0, 1}});
 
 // ---------------------------------------------------------------------------
 // One pass with four panes of boss.mdl on a 1024 × 768 screen, laid out as a
@@ -267,8 +275,8 @@ void BM_FourPanePass(benchmark::State& state) {
     constexpr int32_t sx = (0 + 1023 - 4) / 2, sy = (0 + 767 - 4) / 2;
     const Rect rects[4] = {{0, 0, sx, sy}, {sx + 5, 0, 1023, sy}, {0, sy + 5, sx, 767}, {sx + 5, sy + 5, 1023, 767}};
     const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
-    Pane panes[4];
-    Pane* order[4];
+    PaneView panes[4];
+    PaneView* order[4];
     for (int i = 0; i < 4; ++i) {
         pane_init(&panes[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
         panes[i].lighting_mode = lighting_specular;
@@ -290,13 +298,13 @@ void BM_FourPanePass(benchmark::State& state) {
         project_model_panes(model, order, 4);
         if (state.range(1) == 1) draw_panes(order, 4);
         else
-            for (Pane& pane : panes) draw_pane(&pane);
+            for (PaneView& pane : panes) draw_pane(&pane);
         benchmark::ClobberMemory();
     }
     state.counters["passes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["workers"] = double(state.range(1) ? worker_count() : 0);
     draw_pane_bands = -1;
-    for (Pane& pane : panes) pane_release(&pane);
+    for (PaneView& pane : panes) pane_release(&pane);
     destroy_model(model);
     select_image_target(s.buffer);
     mem_free(screen);
@@ -347,7 +355,7 @@ void BM_SmallTriangles(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * double(order.size()), benchmark::Counter::kIsRate);
     destroy_model(model);
 }
-BENCHMARK(BM_SmallTriangles)->ArgName("lighting")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_SmallTriangles)->ArgName("lighting")->ArgsProduct({lighting_ids()});
 
 // Rotation, projection and ordering of the largest model for one pane.
 void BM_ProjectPane(benchmark::State& state) {
@@ -358,7 +366,7 @@ void BM_ProjectPane(benchmark::State& state) {
         state.SkipWithError(failure);
         return;
     }
-    Pane pane;
+    PaneView pane;
     pane_init(&pane, 0, 0, pane_width - 1, pane_height - 1, view_kind_main, model);
     for (auto _ : state) {
         model->needs_transform = 1;

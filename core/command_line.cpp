@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/screen_size.h"
+#include "platform/screen_size.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 #pragma once
 #include <cstdint>
 
-// A signed 16.16 fixed-point value: 65536 is 1.0.
-using fixed16 = int32_t;
-constexpr fixed16 fixed_one = 65536;
+#include "base/fixed_point.h"
 
 // Truncates toward zero; valid for magnitudes below 32768.
 fixed16 fixed_from_single(uint32_t single_bits);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "devices/timer.h"
 #include "platform/console.h"
 #include "platform/input_backend.h"
 

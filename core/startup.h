@@ -1,5 +1,7 @@
-// The program's spine: the entry, the main sequence, the main loop and the
-// exit report, and the few program-wide variables that have no better home.
+// The program-wide hooks and texts that have no better home: the quit
+// request, the quit guard and the key hook, the console print and the
+// console texts. The entry, the main sequence and the main loop that read
+// them are app/'s (app/main_sequence.h).
 #pragma once
 #include <cstdint>
 
@@ -17,22 +19,6 @@ extern bool (*quit_guard)();
 extern bool (*key_hook)(uint16_t key, uint8_t shift_flags);
 // Writes a text up to its first '$' or NUL.
 void con_print(const char* text);
-
-// Runs every start-up step; false when start-up had to stop (no mouse, or
-// Abort at the Quake location prompt), with all memory already released.
-bool main_sequence();
-// The model word of command_line (the last argument that is no option), if
-// any, becomes defaultmodel.
-void parse_command_line();
-// One pass of the main loop; false when the loop ends.
-bool main_loop_pass();
-// The pass after its input is pumped: the keys, the interface's step and
-// the end; false when the loop ends.
-bool main_loop_step();
-
-// The whole program: arguments, banner, main sequence, exit report.
-// Returns the exit code.
-int program_main(int argc, char** argv);
 
 // Texts of the console (shown at start and at exit).
 extern const char* const banner_text;

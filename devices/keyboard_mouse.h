@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 
 struct PointerShape {
     uint16_t hot_x;

@@ -4,15 +4,12 @@
 
 #include "core/command_line.h"
 #include "core/memory.h"
-#include "core/screen_size.h"
 #include "devices/default_palette.h"
 #include "devices/keyboard_mouse.h"
 #include "files/file_access.h"
 #include "files/settings.h"
-#include "graphics/bmp_writer.h"
-#include "graphics/draw.h"
-#include "platform/input_backend.h"
 #include "platform/screen.h"
+#include "platform/screen_size.h"
 
 uint16_t video_mode_number = video_mode_text;
 int32_t screen_width = 640;
@@ -39,49 +36,6 @@ bool read_palette_file(const char* name, uint8_t* bytes) {
     const uint32_t got = vf_read(handle, bytes, palette_file_bytes);
     vf_close(handle);
     return got == palette_file_bytes;
-}
-
-// The `shot` command of a scripted run: the screen as last presented.
-bool save_screen_shot(const char* path) {
-    const Image* surface = screen_surface();
-    return surface && bmp_write(path, surface);
-}
-
-// The back buffer and the plasma at the screen size, and the screen as the
-// target with the whole clip.
-void make_screen_buffers(Image* surface) {
-    draw_context.screen = surface->pixels;
-    draw_context.current_bank = 0;
-    // The screen as the target. A VESA mode marks it banked; on this linear
-    // screen the mark changes nothing about how it is written.
-    draw_context.target_is_banked = (video_mode_number & video_mode_vesa_bit) != 0;
-    draw_context.target_pixels = draw_context.screen;
-    draw_context.target_width = screen_width;
-    draw_context.target_height = screen_height;
-
-    mem_free(draw_context.back_buffer);
-    draw_context.back_buffer = image_alloc(screen_width, screen_height);
-    // A new screen shows the whole back buffer at the first present.
-    screen_mark_all_changed();
-
-    mem_free(screen_plasma);
-    screen_plasma = make_plasma(transparent_index, screen_width, screen_height);
-
-    draw_context.clip_request = Rect{0, 0, screen_width - 1, screen_height - 1};
-    reset_clip();
-}
-
-// The window was resized and the screen follows it: everything of the
-// screen's size is made anew, the drawing goes on into the new back buffer,
-// and the pointer keeps its place as far as the new screen reaches.
-void take_new_size(int32_t width, int32_t height) {
-    const bool on_back_buffer = draw_context.back_buffer && draw_context.target_pixels == draw_context.back_buffer->pixels;
-    screen_width = width;
-    screen_height = height;
-    make_screen_buffers(const_cast<Image*>(screen_surface()));
-    if (on_back_buffer) select_back_buffer();
-    input_backend->mouse_set_range(screen_width - 1, screen_height - 1);
-    if (screen_resized) screen_resized();
 }
 
 } // namespace
@@ -131,11 +85,11 @@ bool load_palette() {
 }
 
 // ---------------------------------------------------------------------
-// start_video: the mode from `vidmode`, the screen, the back buffer and the
-// screen plasma; the screen is left as the target with the whole clip.
+// open_video_mode: the screen the settings choose, the palette in the
+// display and the mouse set up for the new size.
 // ---------------------------------------------------------------------
 
-void start_video() {
+Image* open_video_mode() {
     const ScreenChoice choice = screen_choice();
     video_mode_number = choice.mode_number;
     bank_shift = (video_mode_number & video_mode_vesa_bit) ? bank_shift_for_granularity(linear_granularity_kb) : 0;
@@ -146,15 +100,13 @@ void start_video() {
     ScreenRequest request = {choice.width, choice.height, video_mode_number == video_mode_320x200,
                              choice.follows_window, shown_scale, 0, 0, command_line.fullscreen};
     parse_size_text(windowsize, &request.window_width, &request.window_height);
-    screen_size_changed = take_new_size;
     Image* surface = screen_open(&request);
     screen_width = surface->width;
     screen_height = surface->height;
-    if (!screen_is_window()) input_hooks.save_shot = save_screen_shot;
-    make_screen_buffers(surface);
 
     program_dac();
     mouse_setup_for_mode();
+    return surface;
 }
 
 void program_dac() { screen_set_palette(palette); }
@@ -164,17 +116,7 @@ void set_bank() {
     // The whole screen is addressable at once: no window to move.
 }
 
-void restore_text_mode() {
-    mem_free(draw_context.back_buffer);
-    draw_context.back_buffer = nullptr;
-    mem_free(screen_plasma);
-    screen_plasma = nullptr;
-    // Nothing may draw into the freed buffers or the closed screen.
-    draw_context.target_pixels = nullptr;
-    draw_context.screen = nullptr;
-    draw_context.clip_is_empty = 1;
-    if (input_hooks.save_shot == save_screen_shot) input_hooks.save_shot = nullptr;
-    if (screen_size_changed == take_new_size) screen_size_changed = nullptr;
+void close_video_mode() {
     screen_close();
     video_mode_number = video_mode_text;
 }

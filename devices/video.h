@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 
 // 13h, 101h, 103h or 105h while graphics are up, 3 in text mode. Bit 8 set
 // means a VESA mode.
@@ -30,7 +30,8 @@ extern uint8_t palette[768];
 extern uint8_t bank_shift;
 
 // Raw plasma brightness (0 to 63) at the screen size, made by start_video
-// and freed by restore_text_mode; the plasma backgrounds shade through it.
+// and freed by restore_text_mode (graphics/frame_buffer.h); the plasma
+// backgrounds shade through it.
 extern Image* screen_plasma;
 
 // The mode for a `vidmode` setting (0, and anything but 1, 2, 3: 640 × 480).
@@ -64,14 +65,15 @@ uint8_t bank_shift_for_granularity(uint32_t granularity_kb);
 // "palette.lmp", each 8-bit component divided by 4. False, with the palette
 // unchanged, when neither opens or holds a whole palette.
 bool load_palette();
-// Sets the screen the settings choose (screen_choice), makes the back buffer and screen_plasma,
-// selects the screen as the drawing target with a full clip, loads the
-// palette into the display and sets the mouse up for the new size.
-void start_video();
+// Sets the screen the settings choose (screen_choice) and opens it, loads
+// the palette into the display and sets the mouse up for the new size; the
+// screen's picture. The drawing side (back buffer, target, plasma) is start_video's
+// (graphics/frame_buffer.h).
+Image* open_video_mode();
 // Loads all 256 palette entries into the display.
 void program_dac();
 // Maps bank draw_context.current_bank; does nothing unless a VESA mode is up
 // (and, the screen being linear, nothing else either).
 void set_bank();
-// Frees the back buffer and screen_plasma and closes the screen.
-void restore_text_mode();
+// Closes the screen: text mode again.
+void close_video_mode();

@@ -6,8 +6,6 @@
 #pragma once
 #include <cstdint>
 
-struct GuiObject;
-
 // 1 when the program runs with its window in a graphical session (X11 or
 // Wayland; in a headless run only when the script asks for one with
 // `host on`), the session's clipboard reader (xclip, or wl-paste) is on
@@ -25,9 +23,3 @@ void detect_windows();
 // the opener cannot be started; nothing is shown either way.
 bool start_dropped_file(const char* path);
 
-// The start icon's on_event: it accepts a dragged file (kind 0) and hands
-// it to start_dropped_file when it is dropped; pictures (kind 1) and model
-// items (kind 2) are not accepted. The icon keeps nothing of the drag.
-void start_in_windows_events(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button);
-// The start icon's on_update: collects openers that have ended.
-GuiObject* start_in_windows_update(GuiObject* obj);

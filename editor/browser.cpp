@@ -19,6 +19,7 @@
 #include "graphics/draw.h"
 #include "graphics/font.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/button.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
@@ -238,7 +239,7 @@ void recount_rows(TreeNode* node) {
 
 // --- The file list --------------------------------------------------------------
 
-FileList* as_file_list(ListBox* list) { return reinterpret_cast<FileList*>(list); }
+FileList* as_file_list(ListBox* list) { return gui_cast<FileList>(&list->base); }
 
 void clear_items(FileList* list) {
     if (list->items)
@@ -264,7 +265,7 @@ void draw_file_item(ListBox* list, int32_t row, int32_t x, int32_t y) {
 }
 
 void file_list_destroy(GuiObject* obj) {
-    FileList* list = reinterpret_cast<FileList*>(obj);
+    FileList* list = gui_cast<FileList>(obj);
     clear_items(list);
     mem_free(list->list.selected);
     list->list.selected = nullptr;
@@ -324,7 +325,7 @@ void start_file_drag(FileList* list) {
 // Moving the pointer with the left button held (pressed in the list)
 // drags the current file instead of moving the selection.
 void file_list_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
-    FileList* list = reinterpret_cast<FileList*>(obj);
+    FileList* list = gui_cast<FileList>(obj);
     if (message == msg_button_down) list->drag_refused = 0;
     const bool held = message == msg_pointer_moved && (obj->pressed_inside & int32_t(button_left)) &&
                       (button & int32_t(button_left));
@@ -343,6 +344,7 @@ FileList* file_list_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     FileList* list = static_cast<FileList*>(mem_alloc(sizeof(FileList)));
     std::memcpy(&list->list, made, sizeof(ListBox));
     mem_free(made);
+    list->list.base.kind = &FileList::gui_kind;
     list->pattern = nullptr;
     list->items = nullptr;
     list->names = nullptr;
@@ -404,8 +406,8 @@ void refresh_browsers_showing(const char* path) {
     if (!desktop) return;
     const size_t directory_length = size_t(path_file_part(path) - path);
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
-        if (o->on_destroy != browser_window_destroy) continue;
-        BrowserWindow* browser = reinterpret_cast<BrowserWindow*>(o);
+        if (!gui_is(o, BrowserWindow::gui_kind)) continue;
+        BrowserWindow* browser = gui_cast<BrowserWindow>(o);
         const char* pattern = browser->file_list->pattern;
         if (pattern && std::strlen(pattern) == directory_length + 3 && !std::strncmp(pattern, path, directory_length))
             browser_refresh(browser);
@@ -492,8 +494,8 @@ void refresh_browsers_of_archive(const char* archive) {
     std::string pattern(archive);
     pattern.append("\\*.*");
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling) {
-        if (o->on_destroy != browser_window_destroy) continue;
-        BrowserWindow* browser = reinterpret_cast<BrowserWindow*>(o);
+        if (!gui_is(o, BrowserWindow::gui_kind)) continue;
+        BrowserWindow* browser = gui_cast<BrowserWindow>(o);
         const char* shown = browser->file_list->pattern;
         if (shown && same_text_ignoring_case(shown, pattern.c_str(), pattern.size() + 1)) browser_refresh(browser);
     }
@@ -589,7 +591,7 @@ TreeNode* archive_node_at(TreeView* tree, int32_t y) {
 // drop adds the file to it. The pointer moves over the tree without
 // leaving it, so the answer is given again on every move.
 void browser_tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
-    TreeView* tree = reinterpret_cast<TreeView*>(obj);
+    TreeView* tree = gui_cast<TreeView>(obj);
     const char* file = dragged_file();
     if (drag_state.active && (message == msg_drag_enter || message == msg_pointer_moved)) {
         if (file && archive_node_at(tree, y)) {
@@ -638,7 +640,7 @@ void list_changed(ListBox* list, int32_t row, int32_t message) {
 
 // Tree, bar and list share the client area below the buttons.
 void browser_resized(Window* window) {
-    BrowserWindow* browser = reinterpret_cast<BrowserWindow*>(window);
+    BrowserWindow* browser = gui_cast<BrowserWindow>(&window->base);
     if (!browser->splitter || !browser->toolbar) return;
     const Rect& c = window->base.client;
     int32_t top = c.y1 + browser_area_top;
@@ -647,7 +649,7 @@ void browser_resized(Window* window) {
 }
 
 void browser_window_destroy(GuiObject* obj) {
-    BrowserWindow* browser = reinterpret_cast<BrowserWindow*>(obj);
+    BrowserWindow* browser = gui_cast<BrowserWindow>(obj);
     browser->toolbar = nullptr;
     browser->tree = nullptr;
     browser->file_list = nullptr;
@@ -679,7 +681,7 @@ int32_t row_of(const TreeNode* node) {
 // the node's row is in the middle, when it lies below the view.
 void scroll_into_view(TreeView* tree, const TreeNode* node) {
     GuiObject* obj = &tree->base;
-    Scrollbar* bar = reinterpret_cast<Scrollbar*>(obj->vscrollbar);
+    Scrollbar* bar = gui_cast<Scrollbar>(obj->vscrollbar);
     if (!bar) return;
     const int32_t height = obj->client.y2 - obj->client.y1 + 1;
     const int32_t y = row_of(node) * font_height;
@@ -703,7 +705,7 @@ uint32_t (*browser_archive_clock)() = nullptr;
 
 BrowserWindow* browser_of(GuiObject* obj) {
     for (GuiObject* o = obj; o; o = o->parent)
-        if (o->on_destroy == browser_window_destroy) return reinterpret_cast<BrowserWindow*>(o);
+        if (gui_is(o, BrowserWindow::gui_kind)) return gui_cast<BrowserWindow>(o);
     return nullptr;
 }
 
@@ -895,6 +897,9 @@ void browser_refresh(BrowserWindow* browser) {
     refresh_if_shown(&list->list.base);
 }
 
+const GuiKind FileList::gui_kind = {"file list", &ListBox::gui_kind};
+const GuiKind BrowserWindow::gui_kind = {"browser", &Window::gui_kind};
+
 BrowserWindow* browser_new() {
     BrowserWindow* browser = static_cast<BrowserWindow*>(mem_alloc(sizeof(BrowserWindow)));
     browser->toolbar = nullptr;
@@ -903,6 +908,7 @@ BrowserWindow* browser_new() {
     browser->splitter = nullptr;
     Window* window = window_init(&browser->window, -1, -1, screen_width / 2, screen_height / 2, "Browser",
                                  picture_browser);
+    window->base.kind = &BrowserWindow::gui_kind;
     GuiObject* base = &window->base;
     base->on_destroy = browser_window_destroy;
     base->min_width = 2 * browser_side_min_width + 16;

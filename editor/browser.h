@@ -37,6 +37,8 @@ struct FileList {
     const char** names;  // owned: the items' names in row order, then null (the rows of the ListBox)
     uint8_t in_archive;  // the pattern's directory is a PAK archive
     uint8_t drag_refused; // the held button's drag could not start (its picture did not decode)
+
+    static const GuiKind gui_kind;
 };
 
 struct BrowserWindow {
@@ -45,6 +47,8 @@ struct BrowserWindow {
     TreeView* tree;
     FileList* file_list;
     Splitter* splitter;
+
+    static const GuiKind gui_kind;
 };
 
 // The toolbar's buttons, in the order of its table.

@@ -6,12 +6,12 @@
 #include "graphics/draw.h"
 #include "editor/browser.h"
 #include "editor/file_types.h"
+#include "editor/image_viewer.h"
 #include "editor/model_window.h"
 #include "editor/notice.h"
 #include "editor/status_line.h"
 #include "editor/status_panel.h"
 #include "files/settings.h"
-#include "graphics/image_viewer.h"
 #include "graphics/screenshot.h"
 #include "gui/edit_field.h"
 #include "gui/drag_drop.h"
@@ -89,9 +89,7 @@ void desktop_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t) {
             // The viewer takes the picture over: the source must not free it.
             Image* picture = static_cast<Image*>(drag_state.payload);
             drag_state.payload = nullptr;
-            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
-            desktop_add(&viewer->window.base);
-            refresh_object(&viewer->window.base);
+            image_viewer_show(picture, nullptr);
         }
         break;
     default:
@@ -177,7 +175,7 @@ void gui_init() {
     // one of them opens, never both.
     const char* first = command_line.model && *command_line.model ? command_line.model : defaultmodel;
     if (first && *first) {
-        if (GuiObject* opened = open_by_type(first)) window_maximise(reinterpret_cast<Window*>(opened));
+        if (GuiObject* opened = open_by_type(first)) window_maximise(gui_cast<Window>(opened));
     }
     desktop_redraw();
 }
@@ -214,7 +212,7 @@ void desktop_layout() {
         }
     }
     for (GuiObject* o = desktop->first_child; o; o = o->next_sibling)
-        if (object_is_window(o)) window_fit_screen(reinterpret_cast<Window*>(o), old_w, old_h);
+        if (object_is_window(o)) window_fit_screen(gui_cast<Window>(o), old_w, old_h);
 
     draw_context.clip_request = desktop->outer;
     set_clip();

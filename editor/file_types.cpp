@@ -1,10 +1,11 @@
 #include "editor/file_types.h"
 
+#include "editor/image_viewer.h"
 #include "editor/model_window.h"
 #include "editor/notice.h"
 #include "files/file_access.h"
 #include "graphics/image_decoders.h"
-#include "graphics/image_viewer.h"
+#include "graphics/picture_formats.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
 #include "model/mdl_loader.h"
@@ -59,11 +60,7 @@ GuiObject* open_picture(const char* path) {
         notice_show_failure(path, failure);
         return nullptr;
     }
-    ImageViewer* viewer = open_image_viewer(picture, path, -1, -1, -1, -1);
-    GuiObject* window = &viewer->window.base;
-    desktop_add(window);
-    refresh_object(window);
-    return window;
+    return &image_viewer_show(picture, path)->window.base;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "devices/keyboard_mouse.h"
 #include "editor/file_types.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"

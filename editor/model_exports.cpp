@@ -9,7 +9,7 @@
 #include "editor/notice.h"
 #include "graphics/image_decoders.h"
 #include "graphics/picture_file.h"
-#include "graphics/picture_write_named.h"
+#include "graphics/picture_formats.h"
 #include "model/gltf_writer.h"
 
 namespace {
@@ -52,8 +52,8 @@ bool gltf_chosen(const char* path, void* context) {
 
 bool skin_export_chosen(const char* path, void* context) {
     const ModelWindow* w = static_cast<const ModelWindow*>(context);
-    const PictureFormat format = picture_format_of(path);
-    if (format != PictureFormat::png && format != PictureFormat::bmp && format != PictureFormat::pcx) {
+    const PictureFormatId format = picture_format_of(path);
+    if (format != PictureFormatId::png && format != PictureFormatId::bmp && format != PictureFormatId::pcx) {
         notice_show_failure(path, "the name must end in .png, .bmp or .pcx");
         return false;
     }

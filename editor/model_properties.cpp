@@ -13,6 +13,7 @@
 #include "devices/video.h"
 #include "editor/model_tree.h"
 #include "editor/model_window.h"
+#include "editor/notice.h"
 #include "files/file_access.h"
 #include "graphics/font.h"
 #include "gui/button.h"
@@ -46,7 +47,11 @@ struct ModelProperties {
     int32_t file_size;         // the model file's size as last read, -1 when not on the disk
     uint32_t file_size_read_at; // clock_ms of that reading
     uint8_t file_size_known;
+
+    static const GuiKind gui_kind;
 };
+
+const GuiKind ModelProperties::gui_kind = {"model properties", &Window::gui_kind};
 
 constexpr int32_t max_open = 64;
 ModelProperties* open_list[max_open];
@@ -151,7 +156,14 @@ void duration_done(EditField* field, bool confirmed) {
         return;
     }
     const int32_t group = p->group;
-    change(p, [&](Model* model) { frame_group_set_duration(model, group, k, seconds); });
+    bool done = true;
+    change(p, [&](Model* model) { done = frame_group_set_duration(model, group, k, seconds); });
+    if (!done) {
+        // The group's later frames would end past what its times can hold.
+        notice_show("A frame group's times end at most 32767 seconds in: the duration is left as it was.");
+        edit_field_set_text(field, seconds_text(frame_group_duration(m, group, k)).c_str());
+        refresh_object(&field->base);
+    }
 }
 
 // The frame group shown: the one holding the first frame of the tree's run,
@@ -189,10 +201,10 @@ std::string facts_of(const Model* m, int32_t file_size) {
     int32_t grouped = 0;
     for (int32_t g = 0; g < m->frame_group_count; ++g) grouped += m->frame_groups[g].frame_count;
     std::snprintf(text, sizeof text,
-                  "Frames %d, %d of them in %d frame groups\rSkins %d, %d of them skin groups (%d pictures), "
+                  "Frames %d, %d of them in %d frame groups\rSkins %d, %d of them skin groups (%d picture%s), "
                   "%d x %d texels\rVertices %d, triangles %d, bounding radius %s\rFile size %s",
                   int(h.num_frames), int(grouped), int(m->frame_group_count), int(skins), int(skin_groups),
-                  int(h.num_skins), int(h.skin_width), int(h.skin_height), int(h.num_verts), int(h.num_tris),
+                  int(h.num_skins), h.num_skins == 1 ? "" : "s", int(h.skin_width), int(h.skin_height), int(h.num_verts), int(h.num_tris),
                   single_text(h.bounding_radius).c_str(),
                   file_size < 0 ? "(not on the disk yet)" : (std::to_string(file_size) + " bytes").c_str());
     std::string out = text;
@@ -215,7 +227,7 @@ std::string facts_of(const Model* m, int32_t file_size) {
 // Every pass: the widgets show the model as it is now (undo, redo and the
 // tree change it too).
 GuiObject* properties_update(GuiObject* obj) {
-    ModelProperties* p = reinterpret_cast<ModelProperties*>(obj);
+    ModelProperties* p = gui_cast<ModelProperties>(obj);
     const Model* m = model_of(p);
     if (!m) return obj;
     for (CheckBox* box : p->flags) {
@@ -275,7 +287,7 @@ GuiObject* properties_update(GuiObject* obj) {
 }
 
 void properties_destroy(GuiObject* obj) {
-    ModelProperties* p = reinterpret_cast<ModelProperties*>(obj);
+    ModelProperties* p = gui_cast<ModelProperties>(obj);
     for (int32_t i = 0; i < open_count; ++i)
         if (open_list[i] == p) {
             open_list[i] = open_list[--open_count];
@@ -326,6 +338,7 @@ Window* model_properties_open(ModelWindow* owner) {
     const int32_t h = full > screen_height - 24 ? screen_height - 24 : full;
     const int32_t x1 = screen_width - w - 4, y1 = top_bar_bottom + 4;
     window_init(&p->window, x1, y1, x1 + w - 1, y1 + h - 1, "Model properties", picture_model_properties);
+    p->window.base.kind = &ModelProperties::gui_kind;
     p->window.resizable = 0;
     GuiObject* base = &p->window.base;
     base->on_destroy = properties_destroy;

@@ -42,7 +42,7 @@
 
 namespace {
 
-// Every open model window, so that an object can be told to be one.
+// Every open model window, for the questions before the end.
 constexpr int32_t max_model_windows = 256;
 ModelWindow* open_windows[max_model_windows];
 int32_t open_window_count = 0;
@@ -60,9 +60,7 @@ void forget(ModelWindow* w) {
 }
 
 ModelWindow* as_model_window(GuiObject* obj) {
-    for (int32_t i = 0; i < open_window_count; ++i)
-        if (&open_windows[i]->window.base == obj) return open_windows[i];
-    return nullptr;
+    return gui_is(obj, ModelWindow::gui_kind) ? gui_cast<ModelWindow>(obj) : nullptr;
 }
 
 // The model window an object of it belongs to.
@@ -97,7 +95,7 @@ void update_caption(ModelWindow* w, bool renamed = false) {
 // --- Layout -----------------------------------------------------------------
 
 void layout(Window* window) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    ModelWindow* w = gui_cast<ModelWindow>(&window->base);
     const Rect c = window->base.client;
     splitter_set_area(w->splitter, c.x1, c.y1 + model_window_editor_top, c.x2, c.y2);
     // The tree's buttons take its top row; the tree goes on below them.
@@ -454,7 +452,7 @@ bool pointer_over(const GuiObject* obj) {
 
 // Beside the tree hiding, the caption follows the model's unsaved changes.
 GuiObject* model_window_update(GuiObject* obj) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    ModelWindow* w = gui_cast<ModelWindow>(obj);
     update_caption(w);
     if (w->tree_pinned || w->hide_time == 0 || pointer_over(&w->model_tree->base) ||
         pointer_over(&w->tree_tools->base) || w->rename_field)
@@ -713,7 +711,7 @@ void close_choice(int32_t choice, void* context) {
 }
 
 bool model_window_close_query(Window* window) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(window);
+    ModelWindow* w = gui_cast<ModelWindow>(&window->base);
     if (!unsaved(w)) return true;
     if (!question_open) ask_about(w, close_choice);
     return false;
@@ -739,7 +737,7 @@ void quit_choice(int32_t choice, void* context) {
 // --- Life ---------------------------------------------------------------------
 
 void model_window_destroy(GuiObject* obj) {
-    ModelWindow* w = reinterpret_cast<ModelWindow*>(obj);
+    ModelWindow* w = gui_cast<ModelWindow>(obj);
     window_destroy(obj);
     forget(w);
     name_dialog_forget(w);
@@ -751,6 +749,8 @@ void model_window_destroy(GuiObject* obj) {
 }
 
 } // namespace
+
+const GuiKind ModelWindow::gui_kind = {"model window", &Window::gui_kind};
 
 // A picture dropped on a skin of the tree takes that picture's place,
 // matched to the palette as a new skin is and scaled (nearest texel) to the
@@ -783,6 +783,7 @@ ModelWindow* model_window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Mo
     ModelWindow* w = static_cast<ModelWindow*>(mem_alloc(sizeof(ModelWindow)));
     std::memset(static_cast<void*>(w), 0, sizeof *w);
     window_init(&w->window, x1, y1, x2, y2, model->display_name, picture_model_window);
+    w->window.base.kind = &ModelWindow::gui_kind;
     w->model = model;
     w->history = history_new();
     remember(w);
@@ -1044,31 +1045,59 @@ bool model_window_delete(ModelWindow* w) {
     return false;
 }
 
-bool model_window_duplicate(ModelWindow* w) {
+namespace {
+
+// Duplicates the run (skins or frames) as one undoable step.
+void run_duplicate(ModelWindow* w) {
     Model* m = w->model;
-    if (run_is(w, model_item_skin)) {
-        if (m->skin_entry_count + (w->run_last - w->run_first + 1) > engine_skin_limit) {
-            notice_show("A model holds at most 32 skins.");
-            return false;
-        }
-        history_begin(w->history, m, edit_kind_skins);
-        for (int32_t e = w->run_last; e >= w->run_first; --e) skin_duplicate(m, e);
-        history_end(w->history, m);
-        refill_tree(w);
-        return true;
-    }
-    if (!run_is(w, model_item_frame)) return false;
-    const int32_t count = w->run_last - w->run_first + 1;
-    if (m->header.num_frames + count > engine_frame_limit) {
-        notice_show("A model holds at most 256 frames.");
-        return false;
-    }
-    history_begin(w->history, m, edit_kind_frames);
-    // Each copy goes right after its frame, the last first so the others stay.
-    for (int32_t f = w->run_last; f >= w->run_first; --f) frame_duplicate(m, f);
+    const bool skins = run_is(w, model_item_skin);
+    bool all = true;
+    history_begin(w->history, m, skins ? edit_kind_skins : edit_kind_frames);
+    // Each copy goes right after its original, the last first so the others stay.
+    for (int32_t k = w->run_last; k >= w->run_first; --k) all = (skins ? skin_duplicate(m, k) : frame_duplicate(m, k)) && all;
     history_end(w->history, m);
     refill_tree(w);
-    return true;
+    if (!all) notice_show("Some frames were not copied: their frame group's times would end past 32767 seconds.");
+}
+
+void duplicate_go_ahead(int32_t choice, void* context) {
+    ModelWindow* w = static_cast<ModelWindow*>(context);
+    if (choice == 0 && still_open(w) && (run_is(w, model_item_skin) || run_is(w, model_item_frame))) run_duplicate(w);
+}
+
+} // namespace
+
+// Duplicate is judged by the limits table as Resample is: what current
+// source ports would refuse is not done, what only the original engines
+// refuse is asked about first.
+bool model_window_duplicate(ModelWindow* w) {
+    Model* m = w->model;
+    const bool skins = run_is(w, model_item_skin);
+    if (!skins && !run_is(w, model_item_frame)) return false;
+    ModelMeasures after;
+    model_measure(m, &after);
+    (skins ? after.skins : after.frames) += w->run_last - w->run_first + 1;
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_new_limit_problems(m, &after, problems, model_problem_capacity);
+    const LimitClass worst = model_worst_limit(problems, count);
+    if (worst == limit_class_none) {
+        run_duplicate(w);
+        return true;
+    }
+    char listed[400], text[600];
+    join_problems(problems, count, listed, sizeof listed);
+    const char* what = skins ? "skins" : "frames";
+    if (worst == limit_class_current) {
+        std::snprintf(text, sizeof text,
+                      "Duplicating the %s would give %s, which current source ports refuse. The %s are left as they are.",
+                      what, listed, what);
+        notice_show(text);
+        return false;
+    }
+    std::snprintf(text, sizeof text, "Duplicating the %s gives %s, which the original Quake engines refuse.", what, listed);
+    const char* const labels[] = {"Go ahead", "Cancel"};
+    notice_choose(text, labels, 2, duplicate_go_ahead, w);
+    return false;
 }
 
 bool model_window_group(ModelWindow* w) {

@@ -49,6 +49,8 @@ struct ModelWindow {
     uint8_t tree_pinned;
     uint8_t caption_marked;   // the caption shows the " *" of unsaved changes
     uint8_t discarded;        // the user chose to drop the unsaved changes
+
+    static const GuiKind gui_kind;
 };
 
 // Layout constants: the editors start below the toolbars.

@@ -25,7 +25,11 @@ struct NameDialog {
     uint8_t asking; // the question before replacing a file is open
     uint8_t reading; // the name is of a file to read: it must be there
     Window* came_from; // the window active when the dialog opened
+
+    static const GuiKind gui_kind;
 };
+
+const GuiKind NameDialog::gui_kind = {"name dialog", &Window::gui_kind};
 
 constexpr int32_t max_dialogs = 16;
 NameDialog* open_dialogs[max_dialogs];
@@ -74,6 +78,7 @@ void confirm(NameDialog* d) {
         uint8_t attributes = 0;
         if (!dosfs_get_attributes(path.c_str(), &attributes) || (attributes & attribute_folder)) {
             notice_show_failure(path.c_str(), "no file of that name is there");
+            edit_field_activate(d->name); // to mend the name once the notice goes
             return;
         }
         deliver(d, path);
@@ -81,6 +86,7 @@ void confirm(NameDialog* d) {
     }
     if (const char* refusal = name_dialog_refusal(path.c_str())) {
         notice_show_failure(path.c_str(), refusal);
+        edit_field_activate(d->name);
         return;
     }
     uint8_t attributes = 0;
@@ -130,7 +136,7 @@ void reactivate(NameDialog* d) {
 }
 
 void dialog_destroy(GuiObject* obj) {
-    NameDialog* d = reinterpret_cast<NameDialog*>(obj);
+    NameDialog* d = gui_cast<NameDialog>(obj);
     reactivate(d);
     for (int32_t i = 0; i < dialog_count; ++i)
         if (open_dialogs[i] == d) {
@@ -184,6 +190,7 @@ Window* open_dialog(const char* title, const char* folder, const char* name, Nam
     const int32_t h = 4 + title_bar_height + 84;
     const int32_t x1 = (screen_width - w) / 2, y1 = (screen_height - h) / 2;
     window_init(&d->window, x1, y1, x1 + w - 1, y1 + h - 1, title, picture_save_as);
+    d->window.base.kind = &NameDialog::gui_kind;
     d->window.resizable = 0;
     GuiObject* base = &d->window.base;
     base->on_top = 1;

@@ -20,7 +20,7 @@ constexpr int32_t margin = 10;
 constexpr int32_t button_height = 16;
 
 void ok_action(Button* button) {
-    window_close_request(reinterpret_cast<Window*>(button->label.base.parent));
+    window_close_request(gui_cast<Window>(button->label.base.parent));
 }
 
 // The window that was active when a notice opened is active again once the
@@ -71,11 +71,13 @@ struct NoticeQuestion {
     Window* came_from; // active when it opened
     NoticeAnswer on_yes;
     char* data; // owned
+
+    static const GuiKind gui_kind;
 };
 
 void yes_action(Button* button) {
-    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
-    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(window);
+    Window* window = gui_cast<Window>(button->label.base.parent);
+    NoticeQuestion* question = gui_cast<NoticeQuestion>(&window->base);
     // Asked once: a second click before the notice goes does nothing.
     const NoticeAnswer answer = question->on_yes;
     question->on_yes = nullptr;
@@ -84,7 +86,7 @@ void yes_action(Button* button) {
 }
 
 void question_destroy(GuiObject* obj) {
-    NoticeQuestion* question = reinterpret_cast<NoticeQuestion*>(obj);
+    NoticeQuestion* question = gui_cast<NoticeQuestion>(obj);
     mem_free(question->data);
     question->data = nullptr;
     give_back_activation(&question->window, question->came_from);
@@ -149,10 +151,14 @@ namespace {
 struct PlainNotice {
     Window window;
     Window* came_from; // active when it opened
+
+    static const GuiKind gui_kind;
 };
 
+const GuiKind PlainNotice::gui_kind = {"notice", &Window::gui_kind};
+
 void plain_notice_destroy(GuiObject* obj) {
-    PlainNotice* notice = reinterpret_cast<PlainNotice*>(obj);
+    PlainNotice* notice = gui_cast<PlainNotice>(obj);
     give_back_activation(&notice->window, notice->came_from);
     window_destroy(obj);
 }
@@ -164,9 +170,12 @@ Window* notice_show(const char* text) {
     PlainNotice* notice = static_cast<PlainNotice*>(mem_alloc(sizeof(PlainNotice)));
     notice->came_from = active_window;
     build_notice(&notice->window, text, ok, 1, nullptr);
+    notice->window.base.kind = &PlainNotice::gui_kind;
     notice->window.base.on_destroy = plain_notice_destroy;
     return &notice->window;
 }
+
+const GuiKind NoticeQuestion::gui_kind = {"question", &Window::gui_kind};
 
 Window* notice_ask(const char* text, const char* yes_label, const char* no_label, NoticeAnswer on_yes,
                    const char* data) {
@@ -174,6 +183,7 @@ Window* notice_ask(const char* text, const char* yes_label, const char* no_label
     question->came_from = active_window;
     const char* const labels[] = {yes_label ? yes_label : "", no_label ? no_label : ""};
     build_notice(&question->window, text, labels, 2, yes_action);
+    question->window.base.kind = &NoticeQuestion::gui_kind;
     question->window.base.on_destroy = question_destroy;
     question->on_yes = on_yes;
     question->data = data ? mem_strdup(data) : nullptr;
@@ -192,6 +202,8 @@ struct NoticeChoiceWindow {
     int32_t count;
     NoticeChoice on_choice; // cleared once told
     void* context;
+
+    static const GuiKind gui_kind;
 };
 
 void tell_choice(NoticeChoiceWindow* choice, int32_t index) {
@@ -201,15 +213,15 @@ void tell_choice(NoticeChoiceWindow* choice, int32_t index) {
 }
 
 void choice_action(Button* button) {
-    Window* window = reinterpret_cast<Window*>(button->label.base.parent);
-    NoticeChoiceWindow* choice = reinterpret_cast<NoticeChoiceWindow*>(window);
+    Window* window = gui_cast<Window>(button->label.base.parent);
+    NoticeChoiceWindow* choice = gui_cast<NoticeChoiceWindow>(&window->base);
     for (int32_t i = 0; i < choice->count; ++i)
         if (choice->buttons[i] == button) tell_choice(choice, i);
     window_close_request(window);
 }
 
 void choice_destroy(GuiObject* obj) {
-    NoticeChoiceWindow* choice = reinterpret_cast<NoticeChoiceWindow*>(obj);
+    NoticeChoiceWindow* choice = gui_cast<NoticeChoiceWindow>(obj);
     tell_choice(choice, -1);
     give_back_activation(&choice->window, choice->came_from);
     window_destroy(obj);
@@ -217,12 +229,15 @@ void choice_destroy(GuiObject* obj) {
 
 } // namespace
 
+const GuiKind NoticeChoiceWindow::gui_kind = {"choice", &Window::gui_kind};
+
 Window* notice_choose(const char* text, const char* const* labels, int32_t count, NoticeChoice on_choice,
                       void* context) {
     if (count > max_choices) count = max_choices;
     NoticeChoiceWindow* choice = static_cast<NoticeChoiceWindow*>(mem_alloc(sizeof(NoticeChoiceWindow)));
     choice->came_from = active_window;
     build_notice(&choice->window, text, labels, count, nullptr);
+    choice->window.base.kind = &NoticeChoiceWindow::gui_kind;
     // The buttons are the window's last children, in the order of the labels.
     int32_t found = 0;
     GuiObject* base = &choice->window.base;
@@ -231,7 +246,7 @@ Window* notice_choose(const char* text, const char* const* labels, int32_t count
     GuiObject* first = last;
     for (int32_t i = 1; i < count && first; ++i) first = first->prev_sibling;
     for (GuiObject* o = first; o && found < count; o = o->next_sibling) {
-        Button* button = reinterpret_cast<Button*>(o);
+        Button* button = gui_cast<Button>(o);
         button->action = choice_action;
         choice->buttons[found++] = button;
     }
@@ -249,13 +264,17 @@ struct NoticeProgress {
     Window window;
     GuiObject* bar;
     int32_t filled; // pixels of the bar's client width
+
+    static const GuiKind gui_kind;
 };
+
+const GuiKind NoticeProgress::gui_kind = {"progress", &Window::gui_kind};
 
 constexpr uint32_t progress_fill_colour = pack_rgb(8, 12, 9); // as an active title bar
 constexpr uint32_t progress_empty_colour = pack_rgb(63, 63, 63);
 
 void progress_bar_paint(GuiObject* bar) {
-    const NoticeProgress* progress = reinterpret_cast<const NoticeProgress*>(bar->parent);
+    const NoticeProgress* progress = gui_cast<NoticeProgress>(bar->parent);
     const Rect& c = bar->client;
     const int32_t split = c.x1 + progress->filled;
     if (split > c.x1) fill_rect(c.x1, c.y1, split - 1, c.y2, nearest_colour_rgb(progress_fill_colour));
@@ -268,6 +287,7 @@ Window* notice_progress_open(const char* text) {
     NoticeProgress* progress = static_cast<NoticeProgress*>(mem_alloc(sizeof(NoticeProgress)));
     Window* window = &progress->window;
     build_notice(window, text, nullptr, 0, nullptr);
+    window->base.kind = &NoticeProgress::gui_kind;
     GuiObject* base = &window->base;
     // Work in progress cannot be stopped: the notice has no close button.
     if (window->close_button) window->close_button->label.base.hidden = 1;
@@ -291,7 +311,7 @@ Window* notice_progress_open(const char* text) {
 
 void notice_progress_set(Window* notice, uint64_t done, uint64_t total) {
     if (!notice) return;
-    NoticeProgress* progress = reinterpret_cast<NoticeProgress*>(notice);
+    NoticeProgress* progress = gui_cast<NoticeProgress>(&notice->base);
     const Rect& c = progress->bar->client;
     const int64_t width = c.x2 - c.x1 + 1;
     const int32_t filled = total == 0 ? int32_t(width) : int32_t(width * int64_t(done < total ? done : total) / int64_t(total));
@@ -321,12 +341,12 @@ namespace {
 
 bool is_question(const GuiObject* obj) {
     return !obj->destroy_pending && !obj->hidden &&
-           (obj->on_destroy == question_destroy || obj->on_destroy == choice_destroy);
+           (gui_is(obj, NoticeQuestion::gui_kind) || gui_is(obj, NoticeChoiceWindow::gui_kind));
 }
 
 // A question's buttons are its last children, in the order of the labels.
 int32_t button_count(const GuiObject* obj) {
-    return obj->on_destroy == choice_destroy ? reinterpret_cast<const NoticeChoiceWindow*>(obj)->count : 2;
+    return gui_is(obj, NoticeChoiceWindow::gui_kind) ? gui_cast<NoticeChoiceWindow>(obj)->count : 2;
 }
 
 } // namespace
@@ -336,7 +356,7 @@ Window* notice_question() {
     GuiObject* top = desktop->first_child;
     while (top && top->next_sibling) top = top->next_sibling;
     for (GuiObject* o = top; o; o = o->prev_sibling)
-        if (is_question(o)) return reinterpret_cast<Window*>(o);
+        if (is_question(o)) return gui_cast<Window>(o);
     return nullptr;
 }
 
@@ -345,7 +365,7 @@ bool notice_key(uint16_t key) {
     const uint8_t c = uint8_t(key);
     // Enter is the OK of a plain notice in front, before an edit field of
     // the window behind it (a Save as dialog) can take it and answer again.
-    if (!question && c == '\r' && active_window && active_window->base.on_destroy == plain_notice_destroy &&
+    if (!question && c == '\r' && active_window && gui_is(&active_window->base, PlainNotice::gui_kind) &&
         !active_window->base.destroy_pending && !active_window->base.hidden) {
         window_close_request(active_window);
         return true;
@@ -358,7 +378,7 @@ bool notice_key(uint16_t key) {
     if (c == '\r')
         for (int32_t i = 1; i < button_count(&question->base) && button; ++i) button = button->prev_sibling;
     if (button) {
-        Button* b = reinterpret_cast<Button*>(button);
+        Button* b = gui_cast<Button>(button);
         if (b->action) b->action(b);
     }
     return true;

@@ -3,6 +3,8 @@
 #include "editor/pane.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/memory.h"
@@ -23,43 +25,55 @@
 #include "gui/toolbar.h"
 #include "model/edit_history.h"
 #include "model/model_operations.h"
+#include "render/lighting_modes.h"
 #include "render/rasterizer.h"
 #include "render/recording.h"
 #include "render/view_transform.h"
 
 namespace {
 
-Pane* pane_of(GuiObject* obj) { return reinterpret_cast<Pane*>(obj); }
-PaneStrip* strip_of(const Pane* pane) { return reinterpret_cast<PaneStrip*>(pane->strip); }
+Pane* pane_of(GuiObject* obj) { return gui_cast<Pane>(obj); }
+PaneStrip* strip_of(const Pane* pane) { return gui_cast<PaneStrip>(pane->strip); }
 
 // The renderer's repaint request: the pane under what floats above it.
-void refresh_pane(Pane* pane) { refresh_object(&pane->base); }
+void refresh_pane(PaneView* view) { refresh_object(&pane_of_view(view)->base); }
+
+// draw_panes for the views of these panes.
+void draw_pane_views(Pane* const* panes, int32_t count) {
+    std::vector<PaneView*> views(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) views[size_t(i)] = &panes[i]->view;
+    draw_panes(views.data(), count);
+}
 
 bool same_rect(const Rect& a, const Rect& b) { return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2; }
 
 } // namespace
 
+Pane* pane_of_view(PaneView* view) {
+    return reinterpret_cast<Pane*>(reinterpret_cast<char*>(view) - offsetof(Pane, view));
+}
+
 void pane_project_alone(Pane* pane) {
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     if (!model) return;
     const uint8_t pending = model->needs_transform;
-    project_pane(pane);
+    project_pane(&pane->view);
     if (pending) model->needs_transform = 1;
 }
 
 void pane_follow_object(Pane* pane) {
-    pane->hidden = pane->base.hidden ? 1 : 0;
-    if (same_rect(pane->rect, pane->base.client)) return;
-    pane->rect = pane->base.client;
+    pane->view.hidden = pane->base.hidden ? 1 : 0;
+    if (same_rect(pane->view.rect, pane->base.client)) return;
+    pane->view.rect = pane->base.client;
     // With a projection already asked for, the next pass projects every pane
     // anyway (and a new pane is then projected exactly once).
-    if (!pane->model || pane->model->needs_transform) return;
+    if (!pane->view.model || pane->view.model->needs_transform) return;
     // Called from the paint routine too: the projection must not ask for
     // another paint.
-    void (*repaint)(Pane*) = pane->repaint;
-    pane->repaint = nullptr;
+    void (*repaint)(PaneView*) = pane->view.repaint;
+    pane->view.repaint = nullptr;
     pane_project_alone(pane);
-    pane->repaint = repaint;
+    pane->view.repaint = repaint;
 }
 
 // ---------------------------------------------------------------------------
@@ -99,16 +113,16 @@ bool siblings_apart(Pane* const* panes, int32_t count) {
 bool may_repaint_together(Pane* const* panes, int32_t count) {
     if (count < 2) return false;
     for (int32_t i = 0; i < count; ++i)
-        if (panes[i]->repaint != refresh_pane) return false;
+        if (panes[i]->view.repaint != refresh_pane) return false;
     return siblings_apart(panes, count);
 }
 
 // Whether draw_pane draws the pane afresh rather than from its kept picture
 // (or, with none kept yet, not at all).
 bool needs_drawing(const Pane* pane) {
-    const Image* kept = pane->cached_view;
+    const Image* kept = pane->view.cached_view;
     const Rect& c = pane->base.client;
-    return pane->redraw_state != pane_show_kept_picture ||
+    return pane->view.redraw_state != pane_show_kept_picture ||
            (kept && (kept->width != c.x2 - c.x1 + 1 || kept->height != c.y2 - c.y1 + 1));
 }
 
@@ -117,7 +131,7 @@ bool needs_drawing(const Pane* pane) {
 bool painted(const Pane* pane) { return !pane->base.hidden && !outside_clip(pane->base.outer); }
 bool drawn_afresh(const Pane* pane) {
     const Rect& c = pane->base.client;
-    return painted(pane) && !pane->busy && c.x2 > c.x1 && c.y2 > c.y1 && needs_drawing(pane);
+    return painted(pane) && !pane->view.busy && c.x2 > c.x1 && c.y2 > c.y1 && needs_drawing(pane);
 }
 
 } // namespace
@@ -125,7 +139,7 @@ bool drawn_afresh(const Pane* pane) {
 int32_t pane_repaint_together(Pane* const* panes, int32_t count) {
     if (!may_repaint_together(panes, count)) {
         for (int32_t i = 0; i < count; ++i)
-            if (panes[i]->repaint) panes[i]->repaint(panes[i]);
+            if (panes[i]->view.repaint) panes[i]->view.repaint(&panes[i]->view);
         return 0;
     }
     // Nothing of a pane without a shown chain of ancestors is drawn.
@@ -142,12 +156,12 @@ int32_t pane_repaint_together(Pane* const* panes, int32_t count) {
     }
     if (afresh < 2) {
         clip_pop();
-        for (int32_t i = 0; i < count; ++i) refresh_pane(panes[i]);
+        for (int32_t i = 0; i < count; ++i) refresh_pane(&panes[i]->view);
         return 0;
     }
     for (int32_t i = 0; i < count; ++i) hide_above(&panes[i]->base);
     for (Pane* pane : drawn) pane_follow_object(pane);
-    draw_panes(drawn.data(), int32_t(drawn.size()));
+    draw_pane_views(drawn.data(), int32_t(drawn.size()));
     for (int32_t i = 0; i < count; ++i) {
         GuiObject* obj = &panes[i]->base;
         if (shown[size_t(i)]) {
@@ -195,7 +209,7 @@ int32_t pane_paint_ahead(Pane* const* panes, int32_t count) {
         pane_follow_object(panes[i]);
         painted_ahead[painted_ahead_count++] = panes[i];
     }
-    draw_panes(painted_ahead, painted_ahead_count);
+    draw_pane_views(painted_ahead, painted_ahead_count);
     return afresh;
 }
 
@@ -220,7 +234,7 @@ void pane_strip_hide(Pane* pane) {
 
 GuiObject* pane_strip_button(const Pane* pane, int32_t which) {
     const GuiObject* strip = pane->strip;
-    const Toolbar* bar = strip ? reinterpret_cast<const Toolbar*>(strip->first_child) : nullptr;
+    const Toolbar* bar = strip ? gui_cast<Toolbar>(strip->first_child) : nullptr;
     if (!bar || which < 0 || which >= bar->button_count) return nullptr;
     return &bar->buttons[which]->label.base;
 }
@@ -230,7 +244,7 @@ namespace {
 // Walked only while the strip shows inside the pane: the update walk skips
 // it while it lies above the pane, clipped away.
 GuiObject* strip_update(GuiObject* obj) {
-    PaneStrip* strip = reinterpret_cast<PaneStrip*>(obj);
+    PaneStrip* strip = gui_cast<PaneStrip>(obj);
     // The count starts afresh whenever the pointer leaves the strip.
     if (obj->hovered || obj->child_hovered) {
         strip->hide_at = 0;
@@ -258,19 +272,19 @@ Pane* pane_of_button(Button* button) { return pane_of(button->label.base.parent-
 
 // Every switch ends by asking for a new projection, so all panes redraw.
 void switched(Pane* pane) {
-    if (pane->model) pane->model->needs_transform = 1;
+    if (pane->view.model) pane->view.model->needs_transform = 1;
 }
 
-void redraw_after_recording(Pane* pane) { refresh_object(&pane->base); }
+void redraw_after_recording(PaneView* view) { refresh_object(&pane_of_view(view)->base); }
 
 // One pass of the current animation into anim.gif, drawn in the pane as it
 // is taken; the status line says where it went, a notice why it failed.
 void record_gif(Button* button) {
     Pane* pane = pane_of_button(button);
-    if (!pane->model) return;
+    if (!pane->view.model) return;
     pane_follow_object(pane);
     const char* failure = nullptr;
-    if (record_animation(pane, pane->base.client, redraw_after_recording, &failure))
+    if (record_animation(&pane->view, pane->base.client, redraw_after_recording, &failure))
         status_line_wrote("Animation saved as", recording_name);
     else if (failure)
         notice_show(failure);
@@ -278,49 +292,50 @@ void record_gif(Button* button) {
 
 void toggle_vertices(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->show_vertex_markers = button->toggled;
+    pane->view.show_vertex_markers = button->toggled;
     switched(pane);
 }
 
 void no_wireframe(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->show_solid = 1;
-    pane->show_wireframe = 0;
+    pane->view.show_solid = 1;
+    pane->view.show_wireframe = 0;
     switched(pane);
 }
 
 void overlay_wireframe(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->show_solid = 1;
-    pane->show_wireframe = 1;
+    pane->view.show_solid = 1;
+    pane->view.show_wireframe = 1;
     switched(pane);
 }
 
 void wireframe_only(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->show_solid = 0;
-    pane->show_wireframe = 1;
+    pane->view.show_solid = 0;
+    pane->view.show_wireframe = 1;
     switched(pane);
 }
 
 void toggle_translucency(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->translucent = button->toggled;
+    pane->view.translucent = button->toggled;
     switched(pane);
 }
 
-void set_lighting(Button* button, uint8_t mode) {
+// The strip's lighting buttons follow the table of lighting modes.
+static_assert(pane_button_specular_lighting - pane_button_no_lighting + 1 == lighting_mode_count);
+void choose_lighting(Button* button) {
     Pane* pane = pane_of_button(button);
-    pane->lighting_mode = mode;
+    for (int32_t k = 0; k < lighting_mode_count; ++k)
+        if (pane_strip_button(pane, pane_button_no_lighting + k) == &button->label.base)
+            pane->view.lighting_mode = lighting_modes[k].id;
     switched(pane);
 }
-void no_lighting(Button* button) { set_lighting(button, lighting_none); }
-void disco_lighting(Button* button) { set_lighting(button, lighting_disco); }
-void specular_lighting(Button* button) { set_lighting(button, lighting_specular); }
 
 void reset_pane_view(Button* button) {
     Pane* pane = pane_of_button(button);
-    reset_view(pane);
+    reset_view(&pane->view);
     switched(pane);
 }
 
@@ -335,9 +350,8 @@ void fill_strip_table(ToolbarEntry* table) {
     table[n++] = toolbar_icon_entry(picture_overlay_wireframe, overlay_wireframe, "Overlay wireframe");
     table[n++] = toolbar_icon_entry(picture_wireframe_only, wireframe_only, "Wireframe only");
     table[n++] = toolbar_icon_entry(picture_translucency, toggle_translucency, "Toggle translucency", toolbar_toggle);
-    table[n++] = toolbar_icon_entry(picture_no_lighting, no_lighting, "No lighting");
-    table[n++] = toolbar_icon_entry(picture_disco_lighting, disco_lighting, "Disco lighting =)");
-    table[n++] = toolbar_icon_entry(picture_shiny_lighting, specular_lighting, "Specular lighting");
+    for (const LightingMode& mode : lighting_modes)
+        table[n++] = toolbar_icon_entry(picture_named(mode.picture), choose_lighting, mode.tooltip);
     table[n++] = toolbar_gap_entry();
     table[n++] = toolbar_icon_entry(picture_reset_view, reset_pane_view, "Reset view");
     table[n++] = toolbar_gap_entry();
@@ -351,7 +365,7 @@ constexpr int strip_table_size = 14;
 void pane_paint(GuiObject* obj) {
     Pane* pane = pane_of(obj);
     pane_follow_object(pane);
-    if (!take_painted_ahead(pane)) draw_pane(pane);
+    if (!take_painted_ahead(pane)) draw_pane(&pane->view);
 }
 
 // set_rect has repainted the pane by now, and the paint has projected it at
@@ -359,7 +373,7 @@ void pane_paint(GuiObject* obj) {
 // is projected here.
 void pane_moved(GuiObject* obj) { pane_follow_object(pane_of(obj)); }
 
-void pane_destroy(GuiObject* obj) { pane_release(pane_of(obj)); }
+void pane_destroy(GuiObject* obj) { pane_release(&pane_of(obj)->view); }
 
 void paint_held(Pane* pane);
 
@@ -369,7 +383,7 @@ void paint_held(Pane* pane);
 // and its own skin for 128 ms of every 512.
 GuiObject* pane_drag_preview(GuiObject* obj) {
     Pane* pane = pane_of(obj);
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     if (pane->stroke_held && int32_t(clock_ms() - pane->held_until) >= 0) paint_held(pane);
     if (!model || !pane->drop_receiver || !*pane->drop_receiver || !drag_state.active ||
         drag_state.kind != drag_kind_picture || !drag_state.payload || drag_state.target != *pane->drop_receiver)
@@ -407,7 +421,7 @@ EditHistory* history_of(const Pane* pane) { return quad_view_history_of(&pane->b
 // outside the history.
 void record_gesture(const Pane* pane, EditKind kind) {
     EditHistory* history = history_of(pane);
-    if (!history_recording(history, kind)) history_begin(history, pane->model, kind);
+    if (!history_recording(history, kind)) history_begin(history, pane->view.model, kind);
 }
 
 // Whether triangle `to` shares a corner with triangle `from`.
@@ -435,7 +449,7 @@ the line afresh at the texel, instead of drawing across the skin.
 */
 void paint_step(Pane* pane, const PickedTexel& picked) {
     GuiObject* obj = &pane->base;
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     int32_t index = -1;
     Image* skin = skin_to_edit(model, &index);
     if (!skin) return;
@@ -482,11 +496,11 @@ void paint_step(Pane* pane, const PickedTexel& picked) {
 // The vertex whose marker-sized box holds the pointer: closer vertices have
 // larger boxes; the nearest wins, and among equal depths the later one.
 int32_t vertex_under(const Pane* pane, int32_t x, int32_t y) {
-    const Model* model = pane->model;
+    const Model* model = pane->view.model;
     int32_t best = -1, best_depth = 0;
     for (int32_t v = 0; v < model->header.num_verts; ++v) {
         if (!model->vertex_in_scope[v]) continue;
-        const ModelVertex& sv = pane->screen_vertices[v];
+        const ModelVertex& sv = pane->view.screen_vertices[v];
         if (sv.z <= 0) continue;
         const int64_t half = (0x2000000 / sv.z + 2) / 2;
         if (x < sv.x - half || x > sv.x + half || y < sv.y - half || y > sv.y + half) continue;
@@ -499,7 +513,7 @@ int32_t vertex_under(const Pane* pane, int32_t x, int32_t y) {
 }
 
 void hover(Pane* pane, int32_t x, int32_t y) {
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     const int32_t old = model->hovered_vertex;
     if (old >= 0 && old < model->header.num_verts) model->vertex_flags[old] &= uint8_t(~vertex_flag_highlighted);
     model->hovered_vertex = -1;
@@ -521,7 +535,7 @@ void forget_hover(Model* model) {
 }
 
 void click_select(Pane* pane) {
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     const int32_t verts = model->header.num_verts;
     if (!shift_held() && !ctrl_held()) {
         for (int32_t v = 0; v < verts; ++v) model->vertex_flags[v] &= uint8_t(~vertex_flag_selected);
@@ -534,15 +548,15 @@ void click_select(Pane* pane) {
 }
 
 void drag_band(Pane* pane, int32_t x, int32_t y) {
-    Model* model = pane->model;
-    Rect& b = pane->band;
+    Model* model = pane->view.model;
+    Rect& b = pane->view.band;
     b = Rect{pane->drag_x < x ? pane->drag_x : x, pane->drag_y < y ? pane->drag_y : y,
              pane->drag_x < x ? x : pane->drag_x, pane->drag_y < y ? y : pane->drag_y};
-    pane->band_active = 1;
+    pane->view.band_active = 1;
     const int32_t verts = model->header.num_verts;
     for (int32_t v = 0; v < verts; ++v) model->vertex_flags[v] &= uint8_t(~vertex_flag_highlighted);
     for (int32_t v = 0; v < verts; ++v) {
-        const ModelVertex& sv = pane->screen_vertices[v];
+        const ModelVertex& sv = pane->view.screen_vertices[v];
         if (sv.z > 0 && sv.x >= b.x1 && sv.x <= b.x2 && sv.y >= b.y1 && sv.y <= b.y2)
             set_vertex_flags(model, v, vertex_flag_highlighted, 0);
     }
@@ -553,14 +567,14 @@ void drag_band(Pane* pane, int32_t x, int32_t y) {
 // A release ends whatever step the gesture was recording.
 void end_gesture(Pane* pane) {
     GuiObject* obj = &pane->base;
-    history_end(history_of(pane), pane->model);
+    history_end(history_of(pane), pane->view.model);
     if (pane->painting) {
         if (pointer_shape_owner == obj) set_pointer_shape(&pointer_shape_arrow);
         pane->painting = 0;
     }
-    if (pane->band_active) {
-        Model* model = pane->model;
-        pane->band_active = 0;
+    if (pane->view.band_active) {
+        Model* model = pane->view.model;
+        pane->view.band_active = 0;
         for (int32_t v = 0; v < model->header.num_verts; ++v) {
             uint8_t& f = model->vertex_flags[v];
             if (f & vertex_flag_highlighted) f = uint8_t((f & ~vertex_flag_highlighted) | vertex_flag_selected);
@@ -586,8 +600,8 @@ void drop_held(Pane* pane) {
 }
 
 bool usable(const Pane* pane) {
-    const Model* model = pane->model;
-    return model && pane->screen_vertices && pane->triangle_order && model->vertex_flags && model->vertex_in_scope;
+    const Model* model = pane->view.model;
+    return model && pane->view.screen_vertices && pane->view.triangle_order && model->vertex_flags && model->vertex_in_scope;
 }
 
 void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
@@ -595,13 +609,13 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
     if (pane->picture_drop_rule) pane->picture_drop_rule(obj, message);
     if (!usable(pane)) return;
     pane_follow_object(pane);
-    Model* model = pane->model;
+    Model* model = pane->view.model;
     PickedTexel picked;
 
     if (message == msg_click && button == int32_t(button_right)) {
         int32_t index = -1;
         Image* skin = skin_to_edit(model, &index);
-        if (skin && pick_texel(pane, x, y, &picked)) {
+        if (skin && pick_texel(&pane->view, x, y, &picked)) {
             // The fill may reach any texel: the whole skin is noted, and the
             // step keeps only what changed.
             EditHistory* history = history_of(pane);
@@ -617,8 +631,8 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
         pane->drag_x = x;
         pane->drag_y = y;
         // A Shift drag selects with the band: it never starts a stroke.
-        if (model->hovered_vertex == -1 && obj->pressed_inside == int32_t(button_left) && pane->show_solid &&
-            !shift_held() && pick_texel(pane, x, y, &picked)) {
+        if (model->hovered_vertex == -1 && obj->pressed_inside == int32_t(button_left) && pane->view.show_solid &&
+            !shift_held() && pick_texel(&pane->view, x, y, &picked)) {
             set_pointer_shape(&pointer_shape_brush);
             pointer_shape_owner = obj;
             pane->painting = 1;
@@ -634,23 +648,23 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
         }
     }
 
-    if (message == msg_click && button == int32_t(button_left) && pane->show_vertex_markers) click_select(pane);
+    if (message == msg_click && button == int32_t(button_left) && pane->view.show_vertex_markers) click_select(pane);
 
     if (message == msg_pointer_moved) {
         const bool left_alone = obj->pressed_inside == int32_t(button_left);
-        if (pane->show_vertex_markers && obj->pressed_inside == 0 && obj->hovered) hover(pane, x, y);
+        if (pane->view.show_vertex_markers && obj->pressed_inside == 0 && obj->hovered) hover(pane, x, y);
         if (left_alone && model->hovered_vertex != -1) {
             // The frame the drag moves is noted before each move: a playing
             // animation may have gone on to another.
             record_gesture(pane, edit_kind_vertex_drag);
             history_note_frame(history_of(pane), model, model->current_frame);
-            drag_vertices(model, pane, x, y);
+            drag_vertices(model, &pane->view, x, y);
             model->needs_transform = 1;
             model->changed = 1;
         } else if (left_alone && shift_held()) {
             drag_band(pane, x, y);
         } else {
-            if (pane->band_active) {
+            if (pane->view.band_active) {
                 // Shift was let go: the band ends, and a drag that goes on
                 // turns the view from here rather than from the band's corner.
                 pane_event(obj, msg_button_up, x, y, int32_t(button_left));
@@ -659,7 +673,7 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
             }
             if (left_alone && pane->painting) {
                 paint_held(pane);
-                if (pick_texel(pane, x, y, &picked)) {
+                if (pick_texel(&pane->view, x, y, &picked)) {
                     paint_step(pane, picked);
                 } else {
                     pane->last_s = pane->last_t = -1;
@@ -667,7 +681,7 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
             } else {
                 if (pane->painting) pane_event(obj, msg_button_up, x, y, int32_t(button_left));
                 if (obj->pressed_inside != 0) {
-                    view_drag(pane, x - pane->drag_x, y - pane->drag_y, uint8_t(button & 3));
+                    view_drag(&pane->view, x - pane->drag_x, y - pane->drag_y, uint8_t(button & 3));
                     pane->drag_x = x;
                     pane->drag_y = y;
                 }
@@ -683,7 +697,7 @@ void pane_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t b
 
     if (message == msg_pointer_leave && obj->pressed_inside == 0) forget_hover(model);
 
-    if (message == msg_wheel) view_wheel_zoom(pane, button);
+    if (message == msg_wheel) view_wheel_zoom(&pane->view, button);
 }
 
 } // namespace
@@ -697,20 +711,29 @@ The strip starts just above the client area, clipped away, its toolbar at
 while it shows.
 ================
 */
+const GuiKind Pane::gui_kind = {"pane", &GuiObject::gui_kind};
+
+const GuiKind PaneStrip::gui_kind = {"pane strip", &GuiObject::gui_kind};
+
 Pane* pane_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
     Pane* pane = static_cast<Pane*>(mem_alloc(sizeof(Pane)));
-    pane_init(pane, x1, y1, x2, y2, view_kind, model);
+    std::memset(pane, 0, sizeof *pane);
+    pane_init(&pane->view, x1, y1, x2, y2, view_kind, model);
+    pane->drag_x = pane->drag_y = -1;
+    pane->last_s = pane->last_t = pane->last_triangle = -1;
     GuiObject* obj = object_init(&pane->base, x1, y1, x2, y2);
+    obj->kind = &Pane::gui_kind;
     obj->paint = pane_paint;
     obj->on_event = pane_event;
     obj->on_update = pane_drag_preview;
     obj->on_moved = pane_moved;
     obj->on_destroy = pane_destroy;
-    pane->repaint = refresh_pane;
+    pane->view.repaint = refresh_pane;
 
     const int32_t width = x2 - x1 + 1;
     PaneStrip* strip = static_cast<PaneStrip*>(mem_alloc(sizeof(PaneStrip)));
     object_init(&strip->base, 0, -pane_strip_height, width - 1, -1);
+    strip->base.kind = &PaneStrip::gui_kind;
     strip->base.border = 2;
     strip->base.save_under = 1;
     strip->base.colour = gui_colour(gui_colour_window);

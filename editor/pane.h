@@ -1,5 +1,5 @@
 // Pane: one 3D view of a model, the interface object that shows what the
-// renderer draws (render/pane.h holds the record) and turns the mouse into
+// renderer draws (its PaneView, render/pane.h) and turns the mouse into
 // edits. A left drag turns the model, a right drag pans, both buttons zoom,
 // and the wheel zooms too; with vertex markers on, the vertex under the
 // pointer lights up, a click selects it, a drag moves it with the rest of
@@ -13,13 +13,46 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/gui_object.h"
 #include "render/pane.h"
+
+// The interface object: its GuiObject, the view the renderer draws, and the
+// state of the mouse gestures made on it.
+struct Pane {
+    GuiObject base;
+    PaneView view;                       // rect follows base.client (pane_follow_object)
+
+    int32_t drag_x, drag_y;              // pointer at the press, then at the last navigation step
+    int32_t last_s, last_t;              // last painted texel; -1: none
+    int32_t last_triangle;               // triangle of the last painted texel; -1: none
+    GuiObject* strip;                    // the sliding tool strip
+    uint8_t painting;                    // a paint stroke is in progress
+    uint8_t picking;                     // ... with Alt held: colours are picked, not painted
+    // A left press on the model holds its first texel until the hold time
+    // has passed or the pointer moves; a right press in that time makes the
+    // gesture the both-button zoom instead, and nothing is painted.
+    uint8_t stroke_held;
+    int32_t held_s, held_t, held_triangle;
+    uint32_t held_until;                 // clock time at which the held texel is painted
+    // Set by the window that holds the pane: the rule that takes pictures
+    // dropped on its objects, and where it notes the object that accepted
+    // the picture being dragged. Both may be null.
+    void (*picture_drop_rule)(GuiObject* receiver, int32_t message);
+    GuiObject* const* drop_receiver;
+
+    static const GuiKind gui_kind;
+};
+
+// The pane whose view this is (a view the editor's pane holds).
+Pane* pane_of_view(PaneView* view);
 
 // The tool strip: a raised panel hidden above the pane's client area (and
 // so clipped away) until it slides in.
 struct PaneStrip {
     GuiObject base;
     int32_t hide_at; // clock_ms at which it slides away; 0 = not counting
+
+    static const GuiKind gui_kind;
 };
 
 constexpr int32_t pane_strip_height = 20;

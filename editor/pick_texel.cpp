@@ -24,7 +24,7 @@ int32_t limited(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? 
 
 // The corners of one triangle, or false when one of them has no screen
 // position (at or behind the eye) or the triangle names no vertex.
-bool corners_of(const Pane* pane, int32_t triangle, int32_t skin_width, Corner* c) {
+bool corners_of(const PaneView* pane, int32_t triangle, int32_t skin_width, Corner* c) {
     const Model* model = pane->model;
     const Triangle& tri = model->triangles[triangle];
     for (int k = 0; k < 3; ++k) {
@@ -52,7 +52,7 @@ edge's height, whose divisor is one row longer than the edge so that it is
 never 0. The texel is then taken across the row between the two cuts.
 ================
 */
-bool pick_texel(const Pane* pane, int32_t x, int32_t y, PickedTexel* picked) {
+bool pick_texel(const PaneView* pane, int32_t x, int32_t y, PickedTexel* picked) {
     const Model* model = pane ? pane->model : nullptr;
     if (!model || !model->triangles || !pane->screen_vertices || !pane->triangle_order) return false;
     const int32_t tris = model->header.num_tris;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-struct Pane;
+struct PaneView;
 
 struct PickedTexel {
     int32_t s, t;      // skin texel, not limited to the skin
@@ -15,4 +15,4 @@ struct PickedTexel {
 // (screen pixels), with the texel interpolated across it; false when the
 // point lies on no triangle. Triangles are tried from the nearest and the
 // first hit wins.
-bool pick_texel(const Pane* pane, int32_t x, int32_t y, PickedTexel* picked);
+bool pick_texel(const PaneView* pane, int32_t x, int32_t y, PickedTexel* picked);

@@ -17,7 +17,7 @@ int32_t quad_view_panes_drawn_together = 0;
 
 namespace {
 
-QuadView* view_of(GuiObject* obj) { return reinterpret_cast<QuadView*>(obj); }
+QuadView* view_of(GuiObject* obj) { return gui_cast<QuadView>(obj); }
 GuiObject* pane_object(const QuadView* view, int32_t which) { return &view->panes[which]->base; }
 
 // The gaps between the panes, from where the panes are: the vertical one
@@ -88,12 +88,16 @@ void repaint_dividers(QuadView* view) {
 // afterwards, together where they can be.
 void project_panes(QuadView* view) {
     Model* model = view->model;
+    PaneView* views[quad_pane_count];
+    for (int32_t i = 0; i < quad_pane_count; ++i) views[i] = &view->panes[i]->view;
     if (!quad_view_draw_together) {
-        project_model_panes(model, view->panes, quad_pane_count);
+        project_model_panes(model, views, quad_pane_count);
         return;
     }
+    PaneView* asking_views[quad_pane_count];
+    const int32_t asked = project_model_panes_deferred(model, views, quad_pane_count, asking_views);
     Pane* asking[quad_pane_count];
-    const int32_t asked = project_model_panes_deferred(model, view->panes, quad_pane_count, asking);
+    for (int32_t i = 0; i < asked; ++i) asking[i] = pane_of_view(asking_views[i]);
     quad_view_panes_drawn_together += pane_repaint_together(asking, asked);
 }
 
@@ -221,9 +225,12 @@ and top ones (w + 1) × (h + 1) pixels; with one pane the first fills it
 and the other three wait hidden.
 ================
 */
+const GuiKind QuadView::gui_kind = {"quad view", &GuiObject::gui_kind};
+
 QuadView* quad_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     QuadView* view = static_cast<QuadView*>(mem_alloc(sizeof(QuadView)));
     GuiObject* obj = object_init(&view->base, x1, y1, x2, y2);
+    obj->kind = &QuadView::gui_kind;
     obj->border = 1;
     obj->client = Rect{x1 + 1, y1 + 1, x2 - 1, y2 - 1};
     obj->min_width = 4;
@@ -275,8 +282,8 @@ void quad_view_one_pane(QuadView* view) {
 }
 
 void quad_view_reset_views(QuadView* view) {
-    for (int32_t i = 0; i < quad_pane_count; ++i) reset_view(view->panes[i]);
-    if (Model* model = view->panes[0]->model) {
+    for (int32_t i = 0; i < quad_pane_count; ++i) reset_view(&view->panes[i]->view);
+    if (Model* model = view->panes[0]->view.model) {
         model->yaw = model_initial_yaw;
         model->pitch = model_initial_pitch;
         model->needs_transform = 1;
@@ -315,6 +322,6 @@ void quad_view_set_history(QuadView* view, EditHistory* history) { view->history
 
 EditHistory* quad_view_history_of(const GuiObject* pane) {
     const GuiObject* parent = pane ? pane->parent : nullptr;
-    if (!parent || parent->on_event != quad_view_event) return nullptr;
-    return view_of(const_cast<GuiObject*>(parent))->history;
+    if (!parent || !gui_is(parent, QuadView::gui_kind)) return nullptr;
+    return gui_cast<QuadView>(parent)->history;
 }

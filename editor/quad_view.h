@@ -47,6 +47,8 @@ struct QuadView {
     Pane* panes[quad_pane_count];
     Model* model;     // not owned
     EditHistory* history; // where the panes record their edits; not owned, may be null
+
+    static const GuiKind gui_kind;
 };
 
 // A rectangle relative to the client area of the parent it will be linked

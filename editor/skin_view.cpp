@@ -52,7 +52,7 @@ void draw_picture(const SkinView* view) {
 }
 
 void skin_view_paint(GuiObject* obj) {
-    SkinView* view = reinterpret_cast<SkinView*>(obj);
+    SkinView* view = gui_cast<SkinView>(obj);
     const Model* model = view->model;
     if (view->picture) draw_picture(view);
     if (!model) return;
@@ -103,12 +103,12 @@ void fit_scrollbars(SkinView* view) {
     } bars[] = {{obj->hscrollbar, sx}, {obj->vscrollbar, sy}};
     for (const auto& b : bars) {
         if (!b.bar) continue;
-        Scrollbar* bar = reinterpret_cast<Scrollbar*>(b.bar);
+        Scrollbar* bar = gui_cast<Scrollbar>(b.bar);
         bar->position = b.position;
         scrollbar_layout(bar);
     }
-    obj->scroll_x = obj->hscrollbar ? reinterpret_cast<Scrollbar*>(obj->hscrollbar)->position : 0;
-    obj->scroll_y = obj->vscrollbar ? reinterpret_cast<Scrollbar*>(obj->vscrollbar)->position : 0;
+    obj->scroll_x = obj->hscrollbar ? gui_cast<Scrollbar>(obj->hscrollbar)->position : 0;
+    obj->scroll_y = obj->vscrollbar ? gui_cast<Scrollbar>(obj->vscrollbar)->position : 0;
 }
 
 void show_status(SkinView* view, int32_t x, int32_t y) {
@@ -169,7 +169,7 @@ void end_stroke(SkinView* view) {
 }
 
 void skin_view_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
-    SkinView* view = reinterpret_cast<SkinView*>(obj);
+    SkinView* view = gui_cast<SkinView>(obj);
     if (!view->model || !view->picture) return;
     switch (message) {
     case msg_button_down:
@@ -212,7 +212,7 @@ void skin_view_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int3
 // A changed skin (painted, translated, another one chosen, resampled) is
 // shown at the next pass.
 GuiObject* skin_view_update(GuiObject* obj) {
-    SkinView* view = reinterpret_cast<SkinView*>(obj);
+    SkinView* view = gui_cast<SkinView>(obj);
     Model* model = view->model;
     if (model && model->skin_changed) {
         model->skin_changed = 0;
@@ -223,7 +223,7 @@ GuiObject* skin_view_update(GuiObject* obj) {
     return obj;
 }
 
-void skin_view_moved(GuiObject* obj) { fit_scrollbars(reinterpret_cast<SkinView*>(obj)); }
+void skin_view_moved(GuiObject* obj) { fit_scrollbars(gui_cast<SkinView>(obj)); }
 
 } // namespace
 
@@ -235,6 +235,8 @@ uint8_t skin_marker_colour(uint8_t flags) {
     if (highlighted) return skin_marker_highlighted;
     return skin_marker_plain;
 }
+
+const GuiKind SkinView::gui_kind = {"skin view", &GuiObject::gui_kind};
 
 bool skin_view_texel_at(const SkinView* view, int32_t x, int32_t y, int32_t* s, int32_t* t) {
     const Rect& c = view->base.client;
@@ -276,6 +278,7 @@ void skin_view_set_zoom(SkinView* view, int32_t zoom) {
 SkinView* skin_view_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Model* model) {
     SkinView* view = static_cast<SkinView*>(mem_alloc(sizeof(SkinView)));
     object_init(&view->base, x1, y1, x2, y2);
+    view->base.kind = &SkinView::gui_kind;
     view->model = model;
     view->picture = model ? model->shown_skin : nullptr;
     view->show_mesh = 0;

@@ -27,6 +27,8 @@ struct SkinView {
     Label* status;         // not owned, may be null: where the texel under the pointer is told
     uint8_t painting;      // a stroke is being drawn
     int32_t last_s, last_t; // the stroke's last texel
+
+    static const GuiKind gui_kind;
 };
 
 // Marker colours by vertex flags (plain, highlighted, selected, both), and

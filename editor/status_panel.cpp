@@ -1,3 +1,4 @@
+#include "editor/image_viewer.h"
 #include "editor/status_panel.h"
 
 #include "core/memory.h"
@@ -5,9 +6,9 @@
 #include "devices/windows_host.h"
 #include "editor/browser.h"
 #include "editor/host_drops.h"
+#include "editor/windows_host_events.h"
 #include "files/file_access.h"
 #include "graphics/clipboard_import.h"
-#include "graphics/image_viewer.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
 #include "gui/gui_step.h"
@@ -71,11 +72,7 @@ void clipboard_events(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t
         break;
     }
     case msg_double_click:
-        if (Image* picture = paste_clipboard_image()) {
-            ImageViewer* viewer = open_image_viewer(picture, nullptr, -1, -1, -1, -1);
-            desktop_add(&viewer->window.base);
-            refresh_object(&viewer->window.base);
-        }
+        if (Image* picture = paste_clipboard_image()) image_viewer_show(picture, nullptr);
         break;
     default:
         break;

@@ -19,15 +19,10 @@ bool quake_paks_open = false;
 // rename took out of the directory but left whole, so the old directory's
 // offsets stay right for it. Several handles may share one record, so it
 // is closed only when none refers to it any more.
-PakArchive* retired[vhandle_slot_count + 2];
+PakArchive* retired[pak_most_handles + 2];
 int retired_count = 0;
 
-bool held_by_a_handle(const PakArchive* archive) {
-    if (!vhandle_table) return false;
-    for (int k = 0; k < vhandle_slot_count; ++k)
-        if (vhandle_table[k].archive == archive) return true;
-    return false;
-}
+bool held_by_a_handle(const PakArchive* archive) { return archive->handles != 0; }
 
 void retire(PakArchive* archive) {
     if (retired_count < int(sizeof retired / sizeof retired[0])) retired[retired_count++] = archive;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "files/file_access.h"
+#include "files/plain_files.h"
 
 constexpr uint32_t pak_header_size = 12;
 constexpr uint32_t pak_entry_size = 64;
@@ -25,9 +25,13 @@ struct PakArchive {
     FileHandle handle; // the archive file, open for reading
     uint32_t count;
     PakEntry* directory;
+    uint16_t handles;  // virtual handles (files/file_access.h) reading an entry of it
 };
 #pragma pack(pop)
 static_assert(sizeof(PakEntry) == pak_entry_size);
+
+// How many virtual handles there can be at once (files/file_access.h).
+constexpr int pak_most_handles = 256;
 
 // The standard archives of the Quake game directory; null when not found.
 extern PakArchive* pak0_archive;

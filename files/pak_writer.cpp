@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "files/file_access.h"
 #include "files/pak.h"
+#include "files/plain_files.h"
 
 namespace {
 

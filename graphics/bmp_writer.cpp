@@ -54,30 +54,24 @@ bool failed(const PictureFile* file) {
 
 const char* bmp_failure() { return last_failure; }
 
-bool bmp_write(const char* path, const Image* image) {
-    PictureFile file;
-    if (!image || image->width == 0 || image->height == 0) {
-        picture_file_refuse(&file, path, EINVAL);
-        return failed(&file);
-    }
-    if (!picture_file_begin(&file, path)) return failed(&file);
+uint8_t* bmp_encode(const Image* image, uint32_t* size) {
+    *size = 0;
+    if (!image || image->width == 0 || image->height == 0) return nullptr;
     const uint32_t width = image->width;
     const uint32_t padded_row = (width + 3) & ~3u;
-
-    auto* head = static_cast<uint8_t*>(mem_alloc(bmp_head_size));
-    build_head(head, image, padded_row);
-    bool ok = picture_file_write(&file, head, bmp_head_size);
-    mem_free(head);
-
+    *size = bmp_head_size + padded_row * image->height;
+    auto* bytes = static_cast<uint8_t*>(mem_alloc_zeroed(*size));
+    build_head(bytes, image, padded_row);
     // Rows bottom-up, each padded with zeros to a multiple of 4 bytes.
-    auto* row = static_cast<uint8_t*>(mem_alloc_zeroed(padded_row));
-    for (uint32_t y = image->height; ok && y-- > 0;) {
+    uint8_t* row = bytes + bmp_head_size;
+    for (uint32_t y = image->height; y-- > 0; row += padded_row)
         std::memcpy(row, image->pixels + size_t(y) * width, width);
-        ok = picture_file_write(&file, row, padded_row);
-    }
-    mem_free(row);
+    return bytes;
+}
 
-    if (!picture_file_finish(&file)) return failed(&file);
+bool bmp_write(const char* path, const Image* image) {
+    PictureFile file;
+    if (!picture_file_save_encoded(&file, path, image, bmp_encode)) return failed(&file);
     last_failure[0] = 0;
     return true;
 }

@@ -7,6 +7,10 @@
 
 constexpr uint32_t bmp_head_size = 1080;
 
+// The picture's BMP file with the current palette, in a new heap block of
+// *size bytes; null (and 0) for no picture or an empty one.
+uint8_t* bmp_encode(const Image* image, uint32_t* size);
+
 // Writes the picture under `path` (replacing a file there) with the current
 // palette. Goes through a temporary file, so a failed write (a full disk, a
 // file-size limit) leaves no partial file and an old one as it was; false

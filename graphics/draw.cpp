@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/sine_table.h"
 #include "core/memory.h"
 #include "devices/timer.h"
 #include "devices/video.h"
 #include "graphics/colour_tables.h"
 #include "graphics/line_walk.h"
 #include "platform/screen.h"
-#include "render/sine_table.h"
 
 DrawContext draw_context = {};
 uint8_t plasma_rounding = 0;

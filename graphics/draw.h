@@ -12,15 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/rect.h"
 #include "graphics/image.h"
-
-// Both corners inclusive: (x2 - x1 + 1) × (y2 - y1 + 1) pixels.
-struct Rect {
-    int32_t x1;
-    int32_t y1;
-    int32_t x2;
-    int32_t y2;
-};
 
 struct DrawContext {
     uint8_t* target_pixels; // first pixel of the current target

@@ -163,12 +163,10 @@ void lzw_encode(PictureFile* file, const uint8_t* pixels, uint64_t count) {
 // ---------------------------------------------------------------------------
 // The fixed blocks.
 
-bool gif_begin(GifWriter* gif, const char* path, int32_t width, int32_t height) {
-    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
-        picture_file_refuse(&gif->file, path, EINVAL);
-        return false;
-    }
-    if (!picture_file_begin(&gif->file, path)) return false;
+namespace {
+
+// The header, the logical screen descriptor and the global colour table.
+bool write_head(GifWriter* gif, int32_t width, int32_t height) {
     uint8_t head[6 + 7 + 768];
     std::memcpy(head, "GIF89a", 6);
     put16(head + 6, uint32_t(width));
@@ -178,6 +176,17 @@ bool gif_begin(GifWriter* gif, const char* path, int32_t width, int32_t height) 
     head[12] = 0;    // pixel aspect ratio not given
     for (int i = 0; i < 768; ++i) head[13 + i] = uint8_t(palette[i] << 2);
     return picture_file_write(&gif->file, head, sizeof head);
+}
+
+} // namespace
+
+bool gif_begin(GifWriter* gif, const char* path, int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        picture_file_refuse(&gif->file, path, EINVAL);
+        return false;
+    }
+    if (!picture_file_begin(&gif->file, path)) return false;
+    return write_head(gif, width, height);
 }
 
 bool gif_loop_extension(GifWriter* gif, uint16_t count) {
@@ -217,6 +226,20 @@ bool gif_end(GifWriter* gif) {
     const uint8_t trailer = 0x3B;
     picture_file_write(&gif->file, &trailer, 1);
     return picture_file_finish(&gif->file);
+}
+
+uint8_t* gif_encode(const Image* image, uint32_t* size) {
+    *size = 0;
+    if (!image || image->width == 0 || image->height == 0) return nullptr;
+    GifWriter gif;
+    picture_file_begin_memory(&gif.file);
+    const uint8_t trailer = 0x3B;
+    if (!write_head(&gif, image->width, image->height) || !gif_frame(&gif, image, 0, 0, 0) ||
+        !picture_file_write(&gif.file, &trailer, 1)) {
+        picture_file_abandon(&gif.file);
+        return nullptr;
+    }
+    return picture_file_take(&gif.file, size);
 }
 
 const char* gif_failure(const GifWriter* gif) { return gif->file.failure; }

@@ -32,5 +32,9 @@ bool gif_frame(GifWriter* gif, const Image* image, int32_t left, int32_t top, ui
 // Writes the trailer and puts the file in place; false (and no file, the
 // old one kept) when anything since gif_begin failed.
 bool gif_end(GifWriter* gif);
+// One picture as a GIF file of one frame (the screenshot's), in a new heap
+// block of *size bytes; null (and 0) for no picture or an empty one.
+uint8_t* gif_encode(const Image* image, uint32_t* size);
+
 // "Cannot write NAME: REASON" after a failure, else "".
 const char* gif_failure(const GifWriter* gif);

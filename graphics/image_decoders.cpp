@@ -1,5 +1,5 @@
-// The decoders' common ground: the failure text, whole-file loading with
-// its limits, and the choice of decoder by a file's extension.
+// The decoders' common ground: the failure text and whole-file loading with
+// its limits.
 #include "graphics/image_decoders.h"
 
 #include <cstdarg>
@@ -12,8 +12,6 @@
 namespace {
 
 char failure_text[200];
-
-constexpr uint32_t ext3(char a, char b, char c) { return uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c); }
 
 } // namespace
 
@@ -78,29 +76,4 @@ bool decode_size_allowed(int64_t width, int64_t height, const char* no_size) {
         return false;
     }
     return true;
-}
-
-PictureDecoder picture_decoder_for(const char* name) {
-    if (!name) return nullptr;
-    switch (ext_code(path_file_part(name))) {
-    case ext3('b', 'm', 'p'): return decode_bmp;
-    case ext3('p', 'c', 'x'): return decode_pcx;
-    case ext3('l', 'm', 'p'): return decode_lmp;
-    case ext3('p', 'n', 'g'): return decode_png;
-    case ext3('t', 'g', 'a'): return decode_tga;
-    default: return nullptr;
-    }
-}
-
-Image* decode_picture_file(const char* path, const char** failure) {
-    const PictureDecoder decode = picture_decoder_for(path);
-    Image* image = nullptr;
-    if (decode) {
-        image = decode(path);
-    } else {
-        decode_begin();
-        decode_fail("Not a picture TARN reads");
-    }
-    if (failure) *failure = image ? nullptr : decode_failure();
-    return image;
 }

@@ -48,15 +48,8 @@ Image* decode_tga_data(const uint8_t* data, uint32_t size);
 // Valid until the next decode.
 const char* decode_failure();
 
-// Opening by extension: the decoder for bmp, pcx, lmp, png and tga (any
-// letter case), or null for every other name.
-using PictureDecoder = Image* (*)(const char* name);
-PictureDecoder picture_decoder_for(const char* name);
-inline bool is_picture_name(const char* name) { return picture_decoder_for(name) != nullptr; }
-// Decodes the file by its extension. On failure null, and *failure (when
-// not null) is the reason ("Not a picture TARN reads" for an extension it
-// has no decoder for).
-Image* decode_picture_file(const char* path, const char** failure);
+// Opening by extension, picture_decoder_for and decode_picture_file, is
+// graphics/picture_formats.h's.
 
 // The largest picture the decoders make: each side at most 65535 (the
 // Image record's limit) and at most this many pixels in all.

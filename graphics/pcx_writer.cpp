@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/memory.h"
 #include "devices/video.h"
 #include "graphics/picture_file.h"
 
@@ -60,32 +61,31 @@ bool failed(const PictureFile* file) {
 
 const char* pcx_failure() { return last_failure; }
 
-bool pcx_write(const char* path, const Image* image) {
-    PictureFile file;
-    if (!image || image->width == 0 || image->height == 0) {
-        picture_file_refuse(&file, path, EINVAL);
-        return failed(&file);
-    }
-    if (!picture_file_begin(&file, path)) return failed(&file);
+uint8_t* pcx_encode(const Image* image, uint32_t* size) {
+    *size = 0;
+    if (!image || image->width == 0 || image->height == 0) return nullptr;
     const uint32_t width = image->width;
     const uint32_t bytes_per_line = (width + 1) & ~1u;
 
-    uint8_t head[pcx_head_size];
-    build_head(head, image, bytes_per_line);
-    bool ok = picture_file_write(&file, head, pcx_head_size);
-
+    std::vector<uint8_t> out(pcx_head_size);
+    build_head(out.data(), image, bytes_per_line);
     std::vector<uint8_t> row;
-    for (uint32_t y = 0; ok && y < image->height; ++y) {
+    for (uint32_t y = 0; y < image->height; ++y) {
         encode_row(image->pixels + size_t(y) * width, width, bytes_per_line, &row);
-        ok = picture_file_write(&file, row.data(), uint32_t(row.size()));
+        out.insert(out.end(), row.begin(), row.end());
     }
+    out.push_back(0x0C);
+    for (int i = 0; i < 768; ++i) out.push_back(uint8_t(palette[i] << 2));
 
-    uint8_t colours[pcx_palette_size];
-    colours[0] = 0x0C;
-    for (int i = 0; i < 768; ++i) colours[1 + i] = uint8_t(palette[i] << 2);
-    if (ok) picture_file_write(&file, colours, pcx_palette_size);
+    *size = uint32_t(out.size());
+    auto* bytes = static_cast<uint8_t*>(mem_alloc(*size));
+    std::memcpy(bytes, out.data(), out.size());
+    return bytes;
+}
 
-    if (!picture_file_finish(&file)) return failed(&file);
+bool pcx_write(const char* path, const Image* image) {
+    PictureFile file;
+    if (!picture_file_save_encoded(&file, path, image, pcx_encode)) return failed(&file);
     last_failure[0] = 0;
     return true;
 }

@@ -97,19 +97,50 @@ bool picture_file_begin(PictureFile* file, const char* path) {
         return false;
     }
     file->buffer = static_cast<uint8_t*>(mem_alloc(picture_file_buffer_size));
+    file->capacity = picture_file_buffer_size;
     file->open = 1;
     return true;
+}
+
+void picture_file_begin_memory(PictureFile* file) {
+    std::memset(file, 0, sizeof *file);
+    keep_name(file, nullptr);
+    file->buffer = static_cast<uint8_t*>(mem_alloc(picture_file_buffer_size));
+    file->capacity = picture_file_buffer_size;
+    file->in_memory = 1;
+    file->open = 1;
+}
+
+uint8_t* picture_file_take(PictureFile* file, uint32_t* size) {
+    *size = 0;
+    if (!file->open || !file->in_memory) return nullptr;
+    uint8_t* bytes = file->buffer;
+    *size = file->fill;
+    file->buffer = nullptr;
+    release(file);
+    return bytes;
 }
 
 bool picture_file_write(PictureFile* file, const void* data, uint32_t count) {
     if (!file->open || file->failed) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (count > 0) {
-        if (file->fill == picture_file_buffer_size) {
+        if (file->fill == file->capacity && file->in_memory) {
+            // A memory file grows instead: twice the room, the bytes kept.
+            if (file->capacity > 0x7FFFFFFFu) {
+                set_failure(file, EFBIG);
+                return false;
+            }
+            auto* larger = static_cast<uint8_t*>(mem_alloc(file->capacity * 2));
+            std::memcpy(larger, file->buffer, file->fill);
+            mem_free(file->buffer);
+            file->buffer = larger;
+            file->capacity *= 2;
+        } else if (file->fill == file->capacity) {
             if (!write_out(file, file->buffer, file->fill)) return false;
             file->fill = 0;
         }
-        uint32_t piece = picture_file_buffer_size - file->fill;
+        uint32_t piece = file->capacity - file->fill;
         if (piece > count) piece = count;
         std::memcpy(file->buffer + file->fill, bytes, piece);
         file->fill += piece;
@@ -120,7 +151,7 @@ bool picture_file_write(PictureFile* file, const void* data, uint32_t count) {
 }
 
 bool picture_file_finish(PictureFile* file) {
-    if (!file->open) return false;
+    if (!file->open || file->in_memory) return false;
     bool ok = !file->failed && write_out(file, file->buffer, file->fill);
     release(file);
     if (!ok) {
@@ -135,11 +166,31 @@ bool picture_file_finish(PictureFile* file) {
     return true;
 }
 
+bool picture_file_save(PictureFile* file, const char* path, const void* bytes, uint32_t size) {
+    if (!picture_file_begin(file, path)) return false;
+    if (picture_file_write(file, bytes, size) && picture_file_finish(file)) return true;
+    picture_file_abandon(file);
+    return false;
+}
+
+bool picture_file_save_encoded(PictureFile* file, const char* path, const Image* image, PictureEncoder encode) {
+    uint32_t size = 0;
+    uint8_t* bytes = encode ? encode(image, &size) : nullptr;
+    if (!bytes) {
+        picture_file_refuse(file, path, EINVAL);
+        return false;
+    }
+    const bool ok = picture_file_save(file, path, bytes, size);
+    mem_free(bytes);
+    return ok;
+}
+
 void picture_file_abandon(PictureFile* file) {
     if (!file->open) return;
+    const bool in_memory = file->in_memory != 0;
     release(file);
     file->failed = 1;
-    safe_write_abort(&file->safe);
+    if (!in_memory) safe_write_abort(&file->safe);
 }
 
 void picture_file_fail(PictureFile* file, int error) {
@@ -156,11 +207,4 @@ bool picture_file_exists(const char* path) {
     char host[PATH_MAX];
     struct stat st;
     return path && dosfs_host_path(path, host, sizeof host) && lstat(host, &st) == 0;
-}
-
-bool picture_file_save(PictureFile* file, const char* path, const void* data, uint32_t count) {
-    if (picture_file_begin(file, path) && picture_file_write(file, data, count) && picture_file_finish(file))
-        return true;
-    picture_file_abandon(file);
-    return false;
 }

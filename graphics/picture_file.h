@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "files/file_access.h"
+#include "graphics/image.h"
 
 constexpr uint32_t picture_file_buffer_size = 65536;
 constexpr uint32_t picture_failure_max = vf_path_max + 96;
@@ -24,8 +25,10 @@ struct PictureFile {
     SafeWrite safe;      // the temporary file of a plain target
     uint8_t open;        // begun and neither finished nor abandoned
     uint8_t failed;      // something went wrong: nothing more is written
-    uint8_t* buffer;     // picture_file_buffer_size bytes while open
+    uint8_t* buffer;     // picture_file_buffer_size bytes while open (in memory: all of them)
     uint32_t fill;
+    uint32_t capacity;   // of the buffer
+    uint8_t in_memory;   // picture_file_begin_memory: no file, the bytes stay in the buffer
     char name[vf_path_max + 1];        // as the caller gave it, for the failure text
     char failure[picture_failure_max]; // empty until something fails
 };
@@ -41,9 +44,23 @@ bool picture_file_write(PictureFile* file, const void* data, uint32_t count);
 // temporary file is removed, the old target is left as it was, and the
 // result is false with the reason in `failure`.
 bool picture_file_finish(PictureFile* file);
-// The whole file at once: begin, write and finish. False, with the reason
-// in `failure` and the old target untouched, when any step fails.
-bool picture_file_save(PictureFile* file, const char* path, const void* data, uint32_t count);
+// Instead of picture_file_begin, for an encoder that writes through a
+// PictureFile: the bytes stay in memory until picture_file_take.
+void picture_file_begin_memory(PictureFile* file);
+// The bytes of a memory file as a new heap block of *size bytes, the file
+// closed; null (and 0) when it is not open.
+uint8_t* picture_file_take(PictureFile* file, uint32_t* size);
+
+// The one place a picture's bytes become its file: begin, write and finish
+// in one, with the same safety and the same failure text.
+bool picture_file_save(PictureFile* file, const char* path, const void* bytes, uint32_t size);
+// An encoder: the picture's file in the current palette as a new heap block
+// of *size bytes; null (and 0) when it cannot encode it (no picture, an
+// empty one).
+using PictureEncoder = uint8_t* (*)(const Image* image, uint32_t* size);
+// The picture encoded and saved so; a picture the encoder refuses is
+// refused as an invalid argument, and nothing is created.
+bool picture_file_save_encoded(PictureFile* file, const char* path, const Image* image, PictureEncoder encode);
 // Gives up: the temporary file is removed, the target stays as it was.
 // Harmless on a file that is not open.
 void picture_file_abandon(PictureFile* file);

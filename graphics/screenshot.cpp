@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "graphics/bmp_writer.h"
-#include "graphics/gif_writer.h"
+#include "graphics/picture_file.h"
+#include "graphics/picture_formats.h"
 
 void (*screenshot_failed)(const char* failure) = nullptr;
 void (*screenshot_saved)(const char* name) = nullptr;
@@ -34,11 +34,9 @@ bool save_screenshot(const char** failure) {
         if (failure) *failure = refused(screenshot_name, screenshot_failure);
         return false;
     }
-    GifWriter gif;
-    gif_begin(&gif, screenshot_name, screen->width, screen->height);
-    gif_frame(&gif, screen, 0, 0, 0);
-    if (gif_end(&gif)) return true;
-    std::memcpy(screenshot_failure, gif_failure(&gif), sizeof screenshot_failure);
+    const char* reason = nullptr;
+    if (picture_write(screenshot_name, screen, &reason)) return true;
+    std::memcpy(screenshot_failure, reason, sizeof screenshot_failure);
     if (failure) *failure = screenshot_failure;
     return false;
 }
@@ -72,10 +70,11 @@ bool save_model_picture(Rect area, const char** name, const char** failure) {
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(picture->pixels + size_t(y) * w, screen->pixels + size_t(r.y1 + y) * screen->width + r.x1,
                     size_t(w));
-    const bool ok = bmp_write(picture_name, picture);
+    const char* reason = nullptr;
+    const bool ok = picture_write(picture_name, picture, &reason);
     mem_free(picture);
     if (!ok) {
-        std::memcpy(picture_failure, bmp_failure(), sizeof picture_failure);
+        std::memcpy(picture_failure, reason, sizeof picture_failure);
         if (failure) *failure = picture_failure;
     }
     return ok;

@@ -3,9 +3,12 @@
 #include "core/memory.h"
 #include "gui/image_widget.h"
 
+const GuiKind Button::gui_kind = {"button", &Label::gui_kind};
+
 Button* button_init(Button* button, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* text,
                     const Image* icon) {
     label_init(&button->label, x1, y1, x2, y2, text);
+    button->label.base.kind = &Button::gui_kind;
     GuiObject* obj = &button->label.base;
     button->enabled = 1;
     button->is_toggle = 0;
@@ -63,7 +66,7 @@ void button_toggle(Button* button) {
 }
 
 void button_paint(GuiObject* obj) {
-    Button* button = reinterpret_cast<Button*>(obj);
+    Button* button = gui_cast<Button>(obj);
     if (!button->icon) {
         label_paint(obj);
         return;
@@ -83,7 +86,7 @@ void button_paint(GuiObject* obj) {
 // Only a completed click changes a toggle: pressing and releasing off the
 // button puts back the look it had.
 void button_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t which) {
-    Button* button = reinterpret_cast<Button*>(obj);
+    Button* button = gui_cast<Button>(obj);
     if (!button->enabled) return;
     switch (message) {
     case msg_pointer_enter:
@@ -124,7 +127,7 @@ void button_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t whi
 }
 
 void button_destroy(GuiObject* obj) {
-    Button* button = reinterpret_cast<Button*>(obj);
+    Button* button = gui_cast<Button>(obj);
     mem_free(button->dimmed_icon);
     button->dimmed_icon = nullptr;
     label_destroy(obj);

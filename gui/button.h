@@ -23,6 +23,8 @@ struct Button {
     uint8_t press_offset; // 1 while the left button is held on it
     ButtonAction action;  // run on a left click; may be empty
     uint8_t face_colour;  // palette index of the normal face
+
+    static const GuiKind gui_kind;
 };
 
 Button* button_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* text);

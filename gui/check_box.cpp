@@ -10,7 +10,7 @@ constexpr uint8_t box_face = 15; // white
 constexpr uint8_t box_ink = 0;   // black
 
 void check_box_paint(GuiObject* obj) {
-    CheckBox* box = reinterpret_cast<CheckBox*>(obj);
+    CheckBox* box = gui_cast<CheckBox>(obj);
     const Rect& c = obj->client;
     const int32_t y = (c.y1 + c.y2 + 1 - check_box_side) / 2;
     const int32_t x = c.x1;
@@ -30,7 +30,7 @@ void check_box_paint(GuiObject* obj) {
 }
 
 void check_box_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t button) {
-    CheckBox* box = reinterpret_cast<CheckBox*>(obj);
+    CheckBox* box = gui_cast<CheckBox>(obj);
     if (message != msg_click || button != int32_t(button_left)) return;
     box->checked = box->checked ? 0 : 1;
     refresh_object(obj);
@@ -42,6 +42,7 @@ void check_box_event(GuiObject* obj, int32_t message, int32_t, int32_t, int32_t 
 CheckBox* check_box_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* text, int32_t value) {
     CheckBox* box = static_cast<CheckBox*>(mem_alloc(sizeof(CheckBox)));
     label_init(&box->label, x1, y1, x2, y2, text);
+    box->label.base.kind = &CheckBox::gui_kind;
     box->checked = 0;
     box->value = value;
     box->on_change = nullptr;
@@ -51,3 +52,5 @@ CheckBox* check_box_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ch
 }
 
 void check_box_set(CheckBox* box, bool checked) { box->checked = checked ? 1 : 0; }
+
+const GuiKind CheckBox::gui_kind = {"check box", &Label::gui_kind};

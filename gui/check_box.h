@@ -13,6 +13,8 @@ struct CheckBox {
     uint8_t checked;
     int32_t value;        // the owner's, passed through (a flag's bit, for example)
     CheckBoxChange on_change; // may be empty
+
+    static const GuiKind gui_kind;
 };
 
 constexpr int32_t check_box_side = 10;

@@ -30,7 +30,7 @@ void keep_cursor_shown(EditField* f) {
 }
 
 void field_paint(GuiObject* obj) {
-    EditField* f = reinterpret_cast<EditField*>(obj);
+    EditField* f = gui_cast<EditField>(obj);
     const Rect& c = obj->client;
     fill_rect(c.x1 + 1, c.y1 + 1, c.x2 - 1, c.y2 - 1, field_face);
     keep_cursor_shown(f);
@@ -52,7 +52,7 @@ void field_paint(GuiObject* obj) {
 }
 
 void field_event(GuiObject* obj, int32_t message, int32_t x, int32_t, int32_t) {
-    EditField* f = reinterpret_cast<EditField*>(obj);
+    EditField* f = gui_cast<EditField>(obj);
     if (message != msg_button_down) return;
     // The cursor goes to the byte nearest the press.
     int32_t at = obj->client.x1 + field_inset, i = f->first_shown;
@@ -68,7 +68,7 @@ void field_event(GuiObject* obj, int32_t message, int32_t x, int32_t, int32_t) {
 }
 
 void field_destroy(GuiObject* obj) {
-    if (edit_field_active == reinterpret_cast<EditField*>(obj)) edit_field_active = nullptr;
+    if (edit_field_active == gui_cast<EditField>(obj)) edit_field_active = nullptr;
 }
 
 void finish(EditField* f, bool confirmed) {
@@ -83,6 +83,7 @@ EditField* edit_field_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const 
     EditField* f = static_cast<EditField*>(mem_alloc(sizeof(EditField)));
     std::memset(static_cast<void*>(f), 0, sizeof *f);
     object_init(&f->base, x1, y1, x2, y2);
+    f->base.kind = &EditField::gui_kind;
     f->base.colour = 255;
     f->base.border = 1;
     f->base.paint = field_paint;
@@ -158,3 +159,5 @@ bool edit_field_key(uint16_t key) {
     refresh_object(&f->base);
     return true;
 }
+
+const GuiKind EditField::gui_kind = {"edit field", &GuiObject::gui_kind};

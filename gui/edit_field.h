@@ -25,6 +25,8 @@ struct EditField {
     EditField* next_field;             // where Tab goes, or null
     EditFieldDone on_done;             // may be empty
     void* context;                     // for on_done's owner
+
+    static const GuiKind gui_kind;
 };
 
 // The field that takes the keys, or null.

@@ -11,11 +11,11 @@
 #include "graphics/colour_tables.h"
 #include "gui/dispatch.h"
 #include "gui/drag_drop.h"
-#include "gui/scrollbar.h"
 #include "core/startup.h"
 #include "platform/console.h"
 
 GuiObject* desktop = nullptr;
+GuiMovedRoutine layout_scrollbars_routine = nullptr;
 GuiObject* focused_object = nullptr;
 GuiObject* pointer_shape_owner = nullptr;
 
@@ -97,8 +97,17 @@ bool ancestors_shown(const GuiObject* obj) {
 
 void object_ignore_event(GuiObject*, int32_t, int32_t, int32_t, int32_t) {}
 
+const GuiKind GuiObject::gui_kind = {"object", nullptr};
+
+bool gui_is(const GuiObject* obj, const GuiKind& kind) {
+    for (const GuiKind* k = obj->kind; k; k = k->base)
+        if (k == &kind) return true;
+    return false;
+}
+
 GuiObject* object_init(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::memset(static_cast<void*>(obj), 0, sizeof(GuiObject));
+    obj->kind = &GuiObject::gui_kind;
     obj->outer = Rect{x1, y1, x2, y2};
     obj->client = obj->outer;
     obj->colour = 255;
@@ -350,7 +359,7 @@ void set_rect(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         obj->outer.y2 += gy;
         obj->client.x2 += gx;
         obj->client.y2 += gy;
-        layout_scrollbars(obj);
+        if (layout_scrollbars_routine) layout_scrollbars_routine(obj);
     }
     refresh_object(obj);
     if (obj->on_moved) obj->on_moved(obj);

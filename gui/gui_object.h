@@ -8,6 +8,7 @@
 // Widget records begin with a GuiObject (the field `base`) and append their
 // own fields; a record is freed as a whole through its GuiObject.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
 #include "graphics/colour_tables.h"
@@ -15,6 +16,14 @@
 #include "graphics/image.h"
 
 struct GuiObject;
+
+// What record an object is: every widget record has one kind (its static
+// member `gui_kind`), which names the kind of the record it begins with in
+// turn, so that a Button is a Label and a model window a Window.
+struct GuiKind {
+    const char* name;
+    const GuiKind* base; // null for the plain GuiObject
+};
 
 // The five routine slots. Each receives the object; on_event also the
 // message, the pointer position and a button value. on_update returns the
@@ -70,7 +79,27 @@ struct GuiObject {
     int32_t click_phase_left, click_phase_right; // 0, 1 or 2
     int32_t double_click_due;
     uint8_t takes_wheel;   // the wheel goes to this object even when it scrolls (it zooms)
+    const GuiKind* kind; // the record the object begins; object_init sets the plain one
+
+    static const GuiKind gui_kind;
 };
+
+// Whether the object is of the kind or of one that begins with it.
+bool gui_is(const GuiObject* obj, const GuiKind& kind);
+
+// The record an object begins, for a routine that holds it as a GuiObject:
+// gui_cast<Button>(obj). A debug build stops on an object of another kind;
+// null stays null.
+template <typename Record>
+Record* gui_cast(GuiObject* obj) {
+    assert(!obj || gui_is(obj, Record::gui_kind));
+    return reinterpret_cast<Record*>(obj);
+}
+template <typename Record>
+const Record* gui_cast(const GuiObject* obj) {
+    assert(!obj || gui_is(obj, Record::gui_kind));
+    return reinterpret_cast<const Record*>(obj);
+}
 
 // Messages for on_event.
 enum : int32_t {
@@ -140,8 +169,13 @@ bool object_being_destroyed(const GuiObject* obj);
 
 // --- Geometry and drawing -----------------------------------------------
 
-// Absolute coordinates: moves and/or resizes, redraws, calls on_moved.
+// Absolute coordinates: moves and/or resizes, redraws, calls on_moved. A
+// resized object's scrollbars are laid out before the refresh.
 void set_rect(GuiObject* obj, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// How set_rect lays out the scrollbars of a resized object: filled by the
+// scrollbar code (gui/scrollbar.h) as the program starts. Empty: the
+// program has no scrollbars.
+extern GuiMovedRoutine layout_scrollbars_routine;
 void move_by(GuiObject* obj, int32_t dx, int32_t dy);
 // Draws the object and its subtree now, within the active clip.
 void draw_object(GuiObject* obj);

@@ -7,6 +7,8 @@
 struct ImageWidget {
     GuiObject base;
     const Image* image; // not owned; null = nothing is drawn
+
+    static const GuiKind gui_kind;
 };
 
 ImageWidget* image_widget_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const Image* image);

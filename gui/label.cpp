@@ -4,8 +4,11 @@
 #include "graphics/font.h"
 #include "gui/spelling.h"
 
+const GuiKind Label::gui_kind = {"label", &GuiObject::gui_kind};
+
 Label* label_init(Label* label, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* text) {
     object_init(&label->base, x1, y1, x2, y2);
+    label->base.kind = &Label::gui_kind;
     label->text = text ? copy_with_spelling(text) : nullptr;
     label->h_align = align_start;
     label->v_align = align_start;
@@ -28,7 +31,7 @@ void label_set_text(Label* label, const char* text) {
 // Positions use an arithmetic shift for the halves, so a text wider than
 // its label overhangs both sides alike.
 void label_paint(GuiObject* obj) {
-    Label* label = reinterpret_cast<Label*>(obj);
+    Label* label = gui_cast<Label>(obj);
     if (!label->text) return;
     const Rect& c = obj->client;
     const int32_t w = text_width(label->text);
@@ -43,7 +46,7 @@ void label_paint(GuiObject* obj) {
 }
 
 void label_destroy(GuiObject* obj) {
-    Label* label = reinterpret_cast<Label*>(obj);
+    Label* label = gui_cast<Label>(obj);
     mem_free(label->text);
     label->text = nullptr;
 }

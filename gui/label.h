@@ -10,6 +10,8 @@ struct Label {
     uint8_t h_align;    // 0 left, 1 centre, 2 right
     uint8_t v_align;    // 0 top, 1 centre, 2 bottom
     uint8_t text_colour; // colour number for set_text_colour
+
+    static const GuiKind gui_kind;
 };
 
 enum : uint8_t { align_start = 0, align_centre = 1, align_end = 2 };

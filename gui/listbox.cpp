@@ -20,7 +20,7 @@ void draw_selection_bar(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 namespace {
 
-ListBox* as_list(GuiObject* obj) { return reinterpret_cast<ListBox*>(obj); }
+ListBox* as_list(GuiObject* obj) { return gui_cast<ListBox>(obj); }
 
 // Only the rows in view are drawn: from the one the scroll offset falls in,
 // as many as the client height holds plus the two cut at its edges.
@@ -96,10 +96,13 @@ void listbox_event(GuiObject* obj, int32_t message, int32_t, int32_t y, int32_t 
     if (list->on_change) list->on_change(list, list->current, message);
 }
 
+const GuiKind ListBox::gui_kind = {"list", &GuiObject::gui_kind};
+
 ListBox* listbox_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     ListBox* list = static_cast<ListBox*>(mem_alloc(sizeof(ListBox)));
     GuiObject* obj = &list->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &ListBox::gui_kind;
     obj->colour = 0;
     obj->textured_fill = 0;
     obj->border = 1;

@@ -25,6 +25,8 @@ struct ListBox {
     int32_t row_height; // 14
     ListDrawItem draw_item; // optional
     ListChange on_change;   // optional
+
+    static const GuiKind gui_kind;
 };
 
 constexpr int32_t listbox_row_height = 14;

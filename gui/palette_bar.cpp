@@ -21,7 +21,7 @@ uint8_t outline_colour(int32_t index) {
 }
 
 void palette_bar_paint(GuiObject* obj) {
-    const PaletteBar* bar = reinterpret_cast<const PaletteBar*>(obj);
+    const PaletteBar* bar = gui_cast<PaletteBar>(obj);
     const int32_t cell = bar->cell;
     const int32_t per_row = palette_bar_per_row(bar);
     if (per_row <= 0) return;
@@ -36,7 +36,7 @@ void palette_bar_paint(GuiObject* obj) {
 }
 
 void palette_bar_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t) {
-    PaletteBar* bar = reinterpret_cast<PaletteBar*>(obj);
+    PaletteBar* bar = gui_cast<PaletteBar>(obj);
     if (message == msg_pointer_enter) {
         set_pointer_shape(&pointer_shape_dropper);
         pointer_shape_owner = obj;
@@ -59,10 +59,13 @@ void palette_bar_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, in
 
 int32_t palette_bar_per_row(const PaletteBar* bar) { return client_width(&bar->base) / bar->cell; }
 
+const GuiKind PaletteBar::gui_kind = {"palette bar", &GuiObject::gui_kind};
+
 PaletteBar* palette_bar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, PaletteBarPick on_pick) {
     PaletteBar* bar = static_cast<PaletteBar*>(mem_alloc(sizeof(PaletteBar)));
     GuiObject* obj = &bar->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &PaletteBar::gui_kind;
     const int32_t w = client_width(obj), h = client_height(obj);
     const uint32_t area = (w > 0 && h > 0) ? uint32_t(w) * uint32_t(h) : 0;
     // A bar too small for 256 one-pixel cells still gets cells of one pixel.

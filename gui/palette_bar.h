@@ -13,6 +13,8 @@ struct PaletteBar {
     int32_t cell;    // side of one colour cell in pixels
     int32_t current; // the outlined palette index, default 15
     PaletteBarPick on_pick; // called with a newly picked index; may be empty
+
+    static const GuiKind gui_kind;
 };
 
 PaletteBar* palette_bar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, PaletteBarPick on_pick);

@@ -62,3 +62,9 @@ void pictures_free() {
         *picture_table[i].picture = nullptr;
     }
 }
+
+const Image* picture_named(const char* name) {
+    for (int i = 0; i < picture_count; ++i)
+        if (name && std::strcmp(picture_table[i].name, name) == 0) return *picture_table[i].picture;
+    return nullptr;
+}

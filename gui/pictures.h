@@ -28,6 +28,8 @@ struct PictureEntry {
 };
 extern const PictureEntry picture_table[];
 extern const int picture_count;
+// The picture of that name, or null (also before pictures_init).
+const Image* picture_named(const char* name);
 
 // --- Desktop and main menu (12 × 12 but the logo) ------------------------
 extern Image* picture_logo;          // 54 × 16, the top bar

@@ -73,14 +73,14 @@ void button_rects(const Scrollbar* bar, Rect* decrease, Rect* increase) {
 }
 
 void arrow_action(Button* button) {
-    Scrollbar* bar = reinterpret_cast<Scrollbar*>(button->label.base.parent);
+    Scrollbar* bar = gui_cast<Scrollbar>(button->label.base.parent);
     if (!bar) return;
     scrollbar_step(bar, button == bar->decrease_button ? -bar->small_step : bar->small_step);
 }
 
 // A click on the track pages towards the side of the thumb it was on.
 void track_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t) {
-    Scrollbar* bar = reinterpret_cast<Scrollbar*>(obj);
+    Scrollbar* bar = gui_cast<Scrollbar>(obj);
     switch (message) {
     case msg_pointer_enter:
         obj->animated_fill = 1;
@@ -111,7 +111,7 @@ void track_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t)
 // The thumb turns the pointer's movement along the bar into a step of the
 // position in proportion to the range over the travel.
 void thumb_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t buttons) {
-    Scrollbar* bar = reinterpret_cast<Scrollbar*>(obj->parent);
+    Scrollbar* bar = gui_cast<Scrollbar>(obj->parent);
     switch (message) {
     case msg_pointer_enter:
         obj->animated_fill = 1;
@@ -170,7 +170,7 @@ void layout_axis(GuiObject* obj, bool horizontal, bool needed) {
             place_object(slot, obj->client.x1 + r.x1, obj->client.y1 + r.y1, obj->client.x1 + r.x2,
                          obj->client.y1 + r.y2);
         }
-        Scrollbar* bar = reinterpret_cast<Scrollbar*>(slot);
+        Scrollbar* bar = gui_cast<Scrollbar>(slot);
         const int32_t length = horizontal ? width_of(slot->outer) : height_of(slot->outer);
         bar->minimum = 0;
         bar->maximum = content - length;
@@ -238,10 +238,24 @@ void layout_scrollbars(GuiObject* obj) {
     layout_axis(obj, false, vertical);
 }
 
+namespace {
+
+// set_rect lays out a resized object's scrollbars through this slot
+// (gui/gui_object.h), filled as the program starts whenever the scrollbar
+// code is part of it.
+struct LayoutSlot {
+    LayoutSlot() { layout_scrollbars_routine = layout_scrollbars; }
+} layout_slot;
+
+} // namespace
+
+const GuiKind Scrollbar::gui_kind = {"scrollbar", &GuiObject::gui_kind};
+
 Scrollbar* scrollbar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     Scrollbar* bar = static_cast<Scrollbar*>(mem_alloc(sizeof(Scrollbar)));
     GuiObject* obj = &bar->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &Scrollbar::gui_kind;
     obj->colour = gui_colour(gui_colour_dark);
     obj->on_event = track_event;
     obj->on_destroy = bar_destroy;
@@ -319,7 +333,7 @@ void scrollbar_step(Scrollbar* bar, int32_t delta) {
 bool scroll_by_wheel(GuiObject* obj, int32_t notches) {
     for (GuiObject* o = obj; o; o = o->parent) {
         if (!o->vscrollbar) continue;
-        Scrollbar* bar = reinterpret_cast<Scrollbar*>(o->vscrollbar);
+        Scrollbar* bar = gui_cast<Scrollbar>(o->vscrollbar);
         const int64_t delta = int64_t(notches) * wheel_rows_per_notch * bar->small_step;
         scrollbar_step(bar, delta > INT32_MAX ? INT32_MAX : delta < INT32_MIN ? INT32_MIN : int32_t(delta));
         return true;

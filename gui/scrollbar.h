@@ -35,6 +35,8 @@ struct Scrollbar {
     Button* increase_button; // right or bottom
     int32_t visible;     // amount of content in view; sets the thumb length (default 20)
     ScrollbarChange on_change; // may be empty
+
+    static const GuiKind gui_kind;
 };
 
 // Thickness of the bars layout_scrollbars makes.

@@ -42,7 +42,7 @@ void hide_bar(Splitter* splitter) {
 } // namespace
 
 void splitter_event(GuiObject* obj, int32_t message, int32_t x, int32_t, int32_t buttons) {
-    Splitter* splitter = reinterpret_cast<Splitter*>(obj);
+    Splitter* splitter = gui_cast<Splitter>(obj);
     const bool held_here = (obj->pressed_inside & int32_t(button_left)) != 0;
     const bool no_buttons = buttons == 0;
     if ((message == msg_pointer_enter && no_buttons && !held_here) ||
@@ -60,10 +60,13 @@ void splitter_event(GuiObject* obj, int32_t message, int32_t x, int32_t, int32_t
     }
 }
 
+const GuiKind Splitter::gui_kind = {"splitter", &GuiObject::gui_kind};
+
 Splitter* splitter_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, GuiObject* left, GuiObject* right) {
     Splitter* splitter = static_cast<Splitter*>(mem_alloc(sizeof(Splitter)));
     GuiObject* obj = &splitter->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &Splitter::gui_kind;
     obj->colour = gui_colour(gui_colour_window);
     obj->on_event = splitter_event;
     splitter->left = left;

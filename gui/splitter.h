@@ -15,6 +15,8 @@ struct Splitter {
     GuiObject* right;
     uint8_t armed;      // the pointer is on the bar and a drag may start
     uint8_t keep_right; // 1: on a new area the right object keeps its width; 0: the left one does
+
+    static const GuiKind gui_kind;
 };
 
 // The bar's rectangle is relative to the client area it will be linked to;

@@ -19,7 +19,7 @@ GuiObject* button_object(TaskbarButton* button) { return &button->button.label.b
 // Windows outlive their buttons only while they are being destroyed, and
 // then the button no longer knows its window.
 void taskbar_button_clicked(Button* button) {
-    TaskbarButton* tb = reinterpret_cast<TaskbarButton*>(button);
+    TaskbarButton* tb = gui_cast<TaskbarButton>(&button->label.base);
     if (tb->window) window_activate(tb->window);
 }
 
@@ -62,7 +62,7 @@ const char* caption_of(const Window* window) {
 Label* label_of(TaskbarButton* button) {
     // The label is the button's second child, after the icon.
     GuiObject* obj = button_object(button);
-    return obj->first_child && obj->first_child->next_sibling ? reinterpret_cast<Label*>(obj->first_child->next_sibling)
+    return obj->first_child && obj->first_child->next_sibling ? gui_cast<Label>(obj->first_child->next_sibling)
                                                               : nullptr;
 }
 
@@ -135,7 +135,7 @@ GuiObject* taskbar_update(GuiObject* obj) {
 
 // Its buttons, being children, are gone already.
 void taskbar_destroy(GuiObject* obj) {
-    Taskbar* bar = reinterpret_cast<Taskbar*>(obj);
+    Taskbar* bar = gui_cast<Taskbar>(obj);
     for (TaskbarEntry* e = bar->entries; e;) {
         TaskbarEntry* next = e->next;
         if (e->window && e->window->taskbar_entry == e) e->window->taskbar_entry = nullptr;
@@ -148,9 +148,14 @@ void taskbar_destroy(GuiObject* obj) {
 
 } // namespace
 
+const GuiKind Taskbar::gui_kind = {"taskbar", &GuiObject::gui_kind};
+
+const GuiKind TaskbarButton::gui_kind = {"taskbar button", &Button::gui_kind};
+
 Taskbar* taskbar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     Taskbar* bar = static_cast<Taskbar*>(mem_alloc(sizeof(Taskbar)));
     GuiObject* obj = object_init(&bar->base, x1, y1, x2, y2);
+    obj->kind = &Taskbar::gui_kind;
     bar->entries = nullptr;
     obj->colour = gui_colour(gui_colour_dark);
     obj->border = 1;
@@ -179,6 +184,7 @@ void taskbar_add(Taskbar* bar, Window* window) {
     const int32_t w = text_width(caption);
     TaskbarButton* tb = static_cast<TaskbarButton*>(mem_alloc(sizeof(TaskbarButton)));
     button_init(&tb->button, x, 0, x + w + 18, 15, nullptr, nullptr);
+    tb->button.label.base.kind = &TaskbarButton::gui_kind;
     tb->window = window;
     GuiObject* obj = button_object(tb);
     obj->save_under = 1;

@@ -20,6 +20,8 @@ struct TaskbarEntry {
 struct Taskbar {
     GuiObject base;
     TaskbarEntry* entries; // owned, in window order
+
+    static const GuiKind gui_kind;
 };
 
 // A text-less Button followed by its window (null once the window is gone
@@ -27,6 +29,8 @@ struct Taskbar {
 struct TaskbarButton {
     Button button;
     Window* window;
+
+    static const GuiKind gui_kind;
 };
 
 // The one taskbar the desktop makes; null while there is none (windows made

@@ -8,7 +8,7 @@ namespace {
 bool is_button(uint32_t flags) { return flags != toolbar_gap && flags != toolbar_end; }
 
 void toolbar_destroy(GuiObject* obj) {
-    Toolbar* bar = reinterpret_cast<Toolbar*>(obj);
+    Toolbar* bar = gui_cast<Toolbar>(obj);
     // The buttons are children and go with the tree.
     mem_free(bar->buttons);
     bar->buttons = nullptr;
@@ -17,10 +17,13 @@ void toolbar_destroy(GuiObject* obj) {
 
 } // namespace
 
+const GuiKind Toolbar::gui_kind = {"toolbar", &GuiObject::gui_kind};
+
 Toolbar* toolbar_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ToolbarEntry* entries) {
     Toolbar* bar = static_cast<Toolbar*>(mem_alloc(sizeof(Toolbar)));
     GuiObject* obj = &bar->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &Toolbar::gui_kind;
     obj->mouse_transparent = 1;
     obj->on_destroy = toolbar_destroy;
 

@@ -46,6 +46,8 @@ struct Toolbar {
     GuiObject base;
     Button** buttons;     // owned array (not the buttons) in table order
     int32_t button_count;
+
+    static const GuiKind gui_kind;
 };
 
 // x2 and y2 may be -1: the toolbar then fits its buttons.

@@ -10,7 +10,7 @@
 
 namespace {
 
-TreeView* as_tree(GuiObject* obj) { return reinterpret_cast<TreeView*>(obj); }
+TreeView* as_tree(GuiObject* obj) { return gui_cast<TreeView>(obj); }
 
 // A change of a node's rows shows in each ancestor up to the first one
 // that is collapsed: a collapsed node takes one row whatever lies below it.
@@ -149,10 +149,13 @@ void tree_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t) 
     if (tree->on_change && tree->selected) tree->on_change(tree, tree->selected, message);
 }
 
+const GuiKind TreeView::gui_kind = {"tree", &GuiObject::gui_kind};
+
 TreeView* tree_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TreeNode* root) {
     TreeView* tree = static_cast<TreeView*>(mem_alloc(sizeof(TreeView)));
     GuiObject* obj = &tree->base;
     object_init(obj, x1, y1, x2, y2);
+    obj->kind = &TreeView::gui_kind;
     obj->colour = 0;
     obj->textured_fill = 0;
     obj->border = 1;

@@ -44,6 +44,8 @@ struct TreeView {
     TreeNode* root;     // owned with the whole tree
     TreeNode* selected;
     TreeChange on_change; // optional
+
+    static const GuiKind gui_kind;
 };
 
 // Colour of the connector lines (a palette index used directly).

@@ -41,7 +41,7 @@ GuiObject* button_object(Button* button) { return &button->label.base; }
 // Title-bar buttons sit in the title bar, which sits in the window.
 Window* window_of_title_button(Button* button) {
     GuiObject* bar = button_object(button)->parent;
-    return bar ? reinterpret_cast<Window*>(bar->parent) : nullptr;
+    return bar ? gui_cast<Window>(bar->parent) : nullptr;
 }
 
 void close_clicked(Button* button) {
@@ -110,7 +110,7 @@ void drag_window(Window* w, int32_t dx, int32_t dy) {
 // Moving: a press in the title bar (not on one of its buttons) drags the
 // window until the button is released.
 void title_bar_event(GuiObject* bar, int32_t message, int32_t x, int32_t y, int32_t) {
-    Window* w = reinterpret_cast<Window*>(bar->parent);
+    Window* w = gui_cast<Window>(bar->parent);
     if (!w) return;
     if (message == msg_focus_gained) {
         window_activate(w);
@@ -200,6 +200,8 @@ void place_title_button(Button* button, int32_t right, bool* changed) {
 
 } // namespace
 
+const GuiKind Window::gui_kind = {"window", &GuiObject::gui_kind};
+
 Window* window_init(Window* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                     const Image* icon) {
     if (x1 == -1 && y1 == -1) {
@@ -221,6 +223,7 @@ Window* window_init(Window* w, int32_t x1, int32_t y1, int32_t x2, int32_t y2, c
         }
     }
     GuiObject* obj = object_init(&w->base, x1, y1, x2, y2);
+    obj->kind = &Window::gui_kind;
     obj->save_under = 1;
     obj->border = 2;
     obj->colour = gui_colour(gui_colour_window);
@@ -279,7 +282,7 @@ Window* window_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* c
 // than at creation, cut off by the client area); the buttons stand at its
 // right end, close rightmost.
 void window_layout_title_bar(GuiObject* obj) {
-    Window* w = reinterpret_cast<Window*>(obj);
+    Window* w = gui_cast<Window>(obj);
     bool changed = false;
     if (GuiObject* bar = w->title_bar) {
         const int32_t right = bar->outer.x1 + (obj->client.x2 - obj->client.x1 + 1);
@@ -303,7 +306,7 @@ void window_layout_title_bar(GuiObject* obj) {
 }
 
 void window_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t button) {
-    Window* w = reinterpret_cast<Window*>(obj);
+    Window* w = gui_cast<Window>(obj);
     if (message == msg_focus_gained) {
         window_activate(w);
         return;
@@ -332,7 +335,7 @@ void window_event(GuiObject* obj, int32_t message, int32_t x, int32_t y, int32_t
 // The children are gone already; only the window's place on the taskbar
 // and the globals that point at it are left to clear.
 void window_destroy(GuiObject* obj) {
-    Window* w = reinterpret_cast<Window*>(obj);
+    Window* w = gui_cast<Window>(obj);
     if (active_window == w) active_window = nullptr;
     restore_arrow(w);
     taskbar_remove(taskbar, w);
@@ -347,7 +350,7 @@ void window_close_request(Window* w) {
     w->base.destroy_pending = 1;
 }
 
-bool object_is_window(const GuiObject* obj) { return obj && obj->on_moved == window_layout_title_bar; }
+bool object_is_window(const GuiObject* obj) { return obj && gui_is(obj, Window::gui_kind); }
 
 namespace {
 

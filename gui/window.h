@@ -39,6 +39,8 @@ struct Window {
     TaskbarEntry* taskbar_entry;    // null while the window has no taskbar button
     int32_t maximised;
     Rect restore_rect; // outer rectangle before maximising
+
+    static const GuiKind gui_kind;
 };
 
 enum : int32_t { window_edge_left = 1, window_edge_right = 2, window_edge_top = 4, window_edge_bottom = 8 };

@@ -287,8 +287,8 @@ HistoryLayout* take_layout(const Model* model, bool with_frames, bool with_skins
     taken->vertex_count = h.num_verts;
     taken->frame_count = h.num_frames;
     if (with_frames && model->frames) {
-        taken->frames = mem_new_array<ModelVertex*>(uint32_t(h.num_frames));
-        for (int32_t f = 0; f < h.num_frames; ++f) taken->frames[f] = copy_array(model->frames[f], h.num_verts);
+        // The table only: the vertex blocks stay the model's.
+        taken->frames = copy_array(model->frames, h.num_frames);
         taken->frame_infos = copy_array(model->frame_infos, h.num_frames);
     }
     taken->frame_group_count = model->frame_group_count;
@@ -317,8 +317,8 @@ HistoryLayout* take_layout(const Model* model, bool with_frames, bool with_skins
 
 void free_layout(HistoryLayout* taken) {
     if (!taken) return;
-    if (taken->frames)
-        for (int32_t f = 0; f < taken->frame_count; ++f) mem_free(taken->frames[f]);
+    for (int32_t k = 0; k < taken->owned_count; ++k) mem_free(taken->owned[k]);
+    mem_free(taken->owned);
     mem_free(taken->frames);
     mem_free(taken->frame_infos);
     for (int32_t g = 0; g < taken->frame_group_count; ++g) mem_free(taken->frame_groups[g].intervals);
@@ -335,8 +335,8 @@ uint64_t layout_bytes(const HistoryLayout* taken) {
     uint64_t bytes = sizeof(HistoryLayout) + uint64_t(taken->frame_group_count) * sizeof(FrameGroup) +
                      uint64_t(taken->skin_entry_count) * sizeof(SkinEntry);
     if (taken->frames)
-        bytes += uint64_t(taken->frame_count) *
-                 (sizeof(ModelVertex*) + sizeof(FrameInfo) + uint64_t(taken->vertex_count) * sizeof(ModelVertex));
+        bytes += uint64_t(taken->frame_count) * (sizeof(ModelVertex*) + sizeof(FrameInfo)) +
+                 uint64_t(taken->owned_count) * (sizeof(ModelVertex*) + uint64_t(taken->vertex_count) * sizeof(ModelVertex));
     for (int32_t g = 0; g < taken->frame_group_count; ++g)
         bytes += uint64_t(taken->frame_groups[g].frame_count) * sizeof(GroupInterval);
     if (taken->skins)
@@ -371,9 +371,7 @@ bool same_layout(const HistoryLayout* taken, const Model* model) {
             return false;
     }
     if (taken->frames) {
-        for (int32_t f = 0; f < h.num_frames; ++f)
-            if (std::memcmp(taken->frames[f], model->frames[f], size_t(h.num_verts) * sizeof(ModelVertex)))
-                return false;
+        if (std::memcmp(taken->frames, model->frames, size_t(h.num_frames) * sizeof(ModelVertex*))) return false;
         if (std::memcmp(taken->frame_infos, model->frame_infos, size_t(h.num_frames) * sizeof(FrameInfo))) return false;
     }
     if (taken->skins)
@@ -383,6 +381,26 @@ bool same_layout(const HistoryLayout* taken, const Model* model) {
                             size_t(model->skins[k]->width) * model->skins[k]->height))
                 return false;
     return true;
+}
+
+// The blocks of table `a` (count_a) that table `b` (count_b) does not hold.
+std::vector<ModelVertex*> frames_not_in(ModelVertex* const* a, int32_t count_a, ModelVertex* const* b, int32_t count_b) {
+    std::vector<ModelVertex*> sorted(b, b + (b ? count_b : 0));
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<ModelVertex*> missing;
+    for (int32_t k = 0; a && k < count_a; ++k)
+        if (!std::binary_search(sorted.begin(), sorted.end(), a[k])) missing.push_back(a[k]);
+    return missing;
+}
+
+// The layout's side owns the blocks of its frame table the model does not hold.
+void own_frames(HistoryLayout* taken, const Model* model) {
+    if (!taken->frames) return;
+    mem_free(taken->owned);
+    const std::vector<ModelVertex*> owned =
+        frames_not_in(taken->frames, taken->frame_count, model->frames, model->header.num_frames);
+    taken->owned_count = int32_t(owned.size());
+    taken->owned = copy_array(owned.data(), int64_t(owned.size()));
 }
 
 void exchange_layout(HistoryLayout* taken, Model* model) {
@@ -405,6 +423,9 @@ void exchange_layout(HistoryLayout* taken, Model* model) {
     for (int a = 0; a < 3; ++a) std::swap(taken->eye_position[a], h.eye_position[a]);
     std::swap(taken->current_frame, model->current_frame);
     std::swap(taken->current_skin, model->current_skin);
+    // The blocks this side owned are the model's again; it now owns those
+    // the model lost.
+    own_frames(taken, model);
     if (model->current_frame >= h.num_frames) model->current_frame = h.num_frames - 1;
     if (model->current_skin >= h.num_skins) model->current_skin = h.num_skins - 1;
     model->shown_vertices = model->frames[model->current_frame];
@@ -701,7 +722,30 @@ void record_layout(HistoryOpenStep* open, const Model* model, HistoryStep* step)
         return;
     step->layout = open->layout;
     open->layout = nullptr;
-    step->bytes += 2 * layout_bytes(step->layout);
+    HistoryLayout* taken = step->layout;
+    own_frames(taken, model);
+    // Both sides' tables, and the blocks of the frames the edit took out
+    // (held now) and put in (held once undone).
+    const int32_t added = taken->frames ? int32_t(frames_not_in(model->frames, model->header.num_frames, taken->frames,
+                                                                 taken->frame_count).size())
+                                        : 0;
+    step->bytes += 2 * layout_bytes(taken) - uint64_t(taken->owned_count) * uint64_t(taken->vertex_count) * sizeof(ModelVertex) +
+                   uint64_t(added) * uint64_t(taken->vertex_count) * sizeof(ModelVertex);
+}
+
+// The frames deleted while the step was open: those the step took stay with
+// it, the others (a frame added and deleted within the edit) go.
+void settle_released_frames(const HistoryStep* step, Model* model) {
+    const HistoryLayout* taken = step ? step->layout : nullptr;
+    for (int32_t i = 0; i < model->released_frame_count; ++i) {
+        bool kept = false;
+        for (int32_t k = 0; taken && k < taken->owned_count && !kept; ++k) kept = taken->owned[k] == model->released_frames[i];
+        if (!kept) mem_free(model->released_frames[i]);
+    }
+    mem_free(model->released_frames);
+    model->released_frames = nullptr;
+    model->released_frame_count = 0;
+    model->keep_released_frames = 0;
 }
 
 void record_skins(HistoryOpenStep* open, const Model* model, HistoryStep* step) {
@@ -769,6 +813,7 @@ void history_begin(EditHistory* history, Model* model, EditKind kind) {
         break;
     case edit_kind_frames:
         open->layout = take_layout(model, true, false);
+        model->keep_released_frames = 1; // deleted frames' blocks are kept for the step
         break;
     case edit_kind_skins:
         open->layout = take_layout(model, false, true);
@@ -855,6 +900,7 @@ bool history_end(EditHistory* history, Model* model) {
         record_new_skin(open, model, step);
         record_skins(open, model, step);
         record_layout(open, model, step);
+        settle_released_frames(step, model);
         if (step->vertex_count || step->patch_count || step->objects || step->new_skin || step->skins ||
             step->layout) {
             push_step(history, step);

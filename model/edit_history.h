@@ -99,13 +99,20 @@ struct HistoryNewSkin {
 };
 
 // The model's arrangement (frames, skins, their groups, the header fields a
-// modder sets), owned. frames and skins are held only by the kinds that
-// change them (null otherwise); the groups and header fields always.
+// modder sets), owned but for the frames' shared vertex blocks. frames and
+// skins are held only by the kinds that change them (null otherwise); the
+// groups and header fields always.
 struct HistoryLayout {
     int32_t vertex_count;
     int32_t frame_count;
-    ModelVertex** frames;            // frame_count copies, or null
+    // The frame table: frame_count pointers to vertex blocks, the blocks
+    // shared with the model (an arrangement edit moves frames, it does not
+    // change them), or null. The blocks of frames this side has and the
+    // model has not (deleted, or added by the edit once undone) are owned.
+    ModelVertex** frames;
     FrameInfo* frame_infos;          // with frames
+    int32_t owned_count;
+    ModelVertex** owned;             // owned_count blocks of frames, owned
     int32_t frame_group_count;
     FrameGroup* frame_groups;
     int32_t skin_count;

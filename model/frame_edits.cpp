@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "model/mdl_loader.h"
+#include "model/model_limits.h"
 #include "model/model_operations.h"
 
 const ModelFlagEntry model_flag_table[model_flag_count] = {
@@ -44,24 +45,40 @@ void frames_changed(Model* model) {
     model->needs_transform = 1;
 }
 
+// An interval moved to end at `seconds`: one whose end time stays keeps the
+// float it was read with, so an edit rewrites only the times it changes.
+GroupInterval interval_ending_at(const GroupInterval& old, int64_t seconds) {
+    return seconds == old.seconds ? old : group_interval_from_fixed(fixed16(seconds));
+}
+
+bool time_fits(int64_t seconds) { return seconds >= INT32_MIN && seconds <= group_time_most; }
+
+// Whether the group's times still fit with `duration` more at its end.
+bool group_can_grow(const FrameGroup& group, fixed16 duration) {
+    return time_fits(int64_t(end_time(group.intervals, group.frame_count - 1)) + duration);
+}
+
 // Takes interval k out of a group: the later end times move back by its
 // duration. Returns the duration.
 fixed16 group_take_interval(FrameGroup* group, int32_t k) {
-    const fixed16 duration = end_time(group->intervals, k) - end_time(group->intervals, k - 1);
+    const fixed16 duration = fixed16(int64_t(end_time(group->intervals, k)) - end_time(group->intervals, k - 1));
     for (int32_t j = k + 1; j < group->frame_count; ++j)
-        group->intervals[j] = group_interval_from_fixed(group->intervals[j].seconds - duration);
+        group->intervals[j] = interval_ending_at(group->intervals[j], int64_t(group->intervals[j].seconds) - duration);
     table_without_slot(group->intervals, group->frame_count, k);
     --group->frame_count;
     return duration;
 }
 
 // Puts an interval of `duration` in at k: the later end times move on.
-void group_put_interval(FrameGroup* group, int32_t k, fixed16 duration) {
+// False, changing nothing, when the group's last end time would not fit.
+bool group_put_interval(FrameGroup* group, int32_t k, fixed16 duration) {
+    if (!group_can_grow(*group, duration)) return false;
     group->intervals = table_with_slot(group->intervals, group->frame_count, k);
     ++group->frame_count;
-    group->intervals[k] = group_interval_from_fixed(end_time(group->intervals, k - 1) + duration);
+    group->intervals[k] = group_interval_from_fixed(fixed16(int64_t(end_time(group->intervals, k - 1)) + duration));
     for (int32_t j = k + 1; j < group->frame_count; ++j)
-        group->intervals[j] = group_interval_from_fixed(group->intervals[j].seconds + duration);
+        group->intervals[j] = interval_ending_at(group->intervals[j], int64_t(group->intervals[j].seconds) + duration);
+    return true;
 }
 
 void remove_group(Model* model, int32_t g) {
@@ -128,6 +145,36 @@ int32_t group_around(const Model* model, int32_t at) {
 
 bool valid_frame(const Model* model, int32_t frame) { return frame >= 0 && frame < model->header.num_frames; }
 
+// Whether `more_frames` frames and `more_skins` skin entries more newly break
+// a limit current source ports hold a model to.
+bool copies_refused(const Model* model, int32_t more_frames, int32_t more_skins) {
+    ModelMeasures after;
+    model_measure(model, &after);
+    after.frames += more_frames;
+    after.skins += more_skins;
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_new_limit_problems(model, &after, problems, model_problem_capacity);
+    return model_worst_limit(problems, count) == limit_class_current;
+}
+
+// The group `to` joins when frame `from` is moved there (-1: none), worked
+// out on the model before the frame is taken out, as frame_move decides it.
+int32_t group_joined_by_move(const Model* model, int32_t from, int32_t to) {
+    int32_t own = -1;
+    for (int32_t g = 0; g < model->frame_group_count; ++g) {
+        const FrameGroup& fg = model->frame_groups[g];
+        const bool inside = from >= fg.first_frame && from < fg.first_frame + fg.frame_count;
+        const int32_t first = fg.first_frame - (fg.first_frame > from ? 1 : 0);
+        const int32_t count = fg.frame_count - (inside ? 1 : 0);
+        if (count == 0) continue;
+        if (to > first && to < first + count) return g;
+        if (inside && to >= first && to <= first + count) own = g;
+    }
+    return own;
+}
+
+// The end times of `count` frames of `seconds` each; the caller has made sure
+// they fit (group_times_fit).
 GroupInterval* cumulative(int32_t count, fixed16 seconds) {
     GroupInterval* intervals = mem_new_array<GroupInterval>(uint32_t(count));
     for (int32_t k = 0; k < count; ++k) intervals[k] = group_interval_after(seconds, k + 1);
@@ -143,6 +190,8 @@ void skins_changed(Model* model) {
 }
 
 } // namespace
+
+bool group_times_fit(int64_t count, fixed16 seconds) { return count * seconds <= group_time_most; }
 
 bool frame_rename(Model* model, int32_t frame, const char* name) {
     if (!valid_frame(model, frame) || !name) return false;
@@ -161,19 +210,23 @@ bool frame_delete(Model* model, int32_t frame) {
     fixed16 duration;
     ModelVertex* vertices = take_frame(model, frame, &info, &group, &duration);
     if (model->shown_vertices == vertices) model->shown_vertices = nullptr;
-    mem_free(vertices);
+    model_release_frame(model, vertices);
     frames_changed(model);
     return true;
 }
 
 bool frame_duplicate(Model* model, int32_t frame) {
-    if (!valid_frame(model, frame) || model->header.num_frames >= engine_frame_limit) return false;
+    if (!valid_frame(model, frame) || copies_refused(model, 1, 0)) return false;
     const int32_t verts = model->header.num_verts;
     ModelVertex* copy = mem_new_array<ModelVertex>(uint32_t(verts));
     std::memcpy(copy, model->frames[frame], size_t(verts) * sizeof(ModelVertex));
     const int32_t group = model_frame_group(model, frame);
     const fixed16 duration =
         group >= 0 ? frame_group_duration(model, group, frame - model->frame_groups[group].first_frame) : 0;
+    if (group >= 0 && !group_can_grow(model->frame_groups[group], duration)) {
+        mem_free(copy);
+        return false;
+    }
     const FrameInfo info = model->frame_infos[frame]; // the tables move under put_frame
     put_frame(model, frame + 1, copy, info, group, duration);
     frames_changed(model);
@@ -184,6 +237,19 @@ bool frame_move(Model* model, int32_t from, int32_t to) {
     const int32_t count = model->header.num_frames;
     if (!valid_frame(model, from) || to < 0 || to >= count) return false;
     if (from == to) return true;
+    const int32_t joined = group_joined_by_move(model, from, to), left = model_frame_group(model, from);
+    const fixed16 lasted =
+        left >= 0 ? frame_group_duration(model, left, from - model->frame_groups[left].first_frame) : group_default_seconds;
+    if (joined >= 0 && joined != left && !group_can_grow(model->frame_groups[joined], lasted)) return false;
+    // A move inside its group keeps every duration: the end times that come
+    // out the same keep their floats (take and put would round them twice).
+    GroupInterval* kept = nullptr;
+    int32_t kept_count = 0;
+    if (joined >= 0 && joined == left) {
+        kept_count = model->frame_groups[left].frame_count;
+        kept = mem_new_array<GroupInterval>(uint32_t(kept_count));
+        std::memcpy(kept, model->frame_groups[left].intervals, size_t(kept_count) * sizeof(GroupInterval));
+    }
     const bool current = model->current_frame == from;
     FrameInfo info;
     int32_t group;
@@ -195,6 +261,21 @@ bool frame_move(Model* model, int32_t from, int32_t to) {
         if (to >= fg.first_frame && to <= fg.first_frame + fg.frame_count) join = group;
     }
     put_frame(model, to, vertices, info, join, duration);
+    if (kept && join >= 0 && model->frame_groups[join].frame_count == kept_count) {
+        FrameGroup& fg = model->frame_groups[join];
+        const int32_t a = from - fg.first_frame, b = to - fg.first_frame;
+        // The durations in their new order, added up again from the old times.
+        int64_t end = 0;
+        for (int32_t j = 0; j < kept_count; ++j) {
+            int32_t k = j; // the old place of the frame now at j
+            if (a < b && j >= a && j < b) k = j + 1;
+            else if (a > b && j > b && j <= a) k = j - 1;
+            if (j == b) k = a;
+            end += int64_t(end_time(kept, k)) - end_time(kept, k - 1);
+            fg.intervals[j] = interval_ending_at(kept[j], end);
+        }
+    }
+    mem_free(kept);
     if (current) model->current_frame = to;
     frames_changed(model);
     return true;
@@ -202,6 +283,7 @@ bool frame_move(Model* model, int32_t from, int32_t to) {
 
 bool frame_group_make(Model* model, int32_t first, int32_t last, fixed16 seconds) {
     if (!valid_frame(model, first) || !valid_frame(model, last) || first > last || seconds <= 0) return false;
+    if (!group_times_fit(last - first + 1, seconds)) return false;
     for (int32_t f = first; f <= last; ++f)
         if (model_frame_group(model, f) >= 0) return false;
     // The list stays in frame order.
@@ -232,9 +314,12 @@ bool frame_group_set_duration(Model* model, int32_t group, int32_t k, fixed16 se
     if (group < 0 || group >= model->frame_group_count || seconds <= 0) return false;
     FrameGroup& fg = model->frame_groups[group];
     if (k < 0 || k >= fg.frame_count) return false;
-    const fixed16 change = seconds - frame_group_duration(model, group, k);
+    const int64_t change = int64_t(seconds) - frame_group_duration(model, group, k);
     if (change == 0) return true;
-    for (int32_t j = k; j < fg.frame_count; ++j) fg.intervals[j] = group_interval_from_fixed(fg.intervals[j].seconds + change);
+    for (int32_t j = k; j < fg.frame_count; ++j)
+        if (!time_fits(fg.intervals[j].seconds + change)) return false;
+    for (int32_t j = k; j < fg.frame_count; ++j)
+        fg.intervals[j] = interval_ending_at(fg.intervals[j], fg.intervals[j].seconds + change);
     frames_changed(model);
     return true;
 }
@@ -259,7 +344,7 @@ bool skin_delete(Model* model, int32_t entry) {
 }
 
 bool skin_duplicate(Model* model, int32_t entry) {
-    if (entry < 0 || entry >= model->skin_entry_count || model->skin_entry_count >= engine_skin_limit) return false;
+    if (entry < 0 || entry >= model->skin_entry_count || copies_refused(model, 0, 1)) return false;
     const SkinEntry original = model->skin_entries[entry];
     const int32_t pictures = model->header.num_skins, at = original.first_picture + original.picture_count;
     Image** table = mem_new_array<Image*>(uint32_t(pictures + original.picture_count));
@@ -290,6 +375,7 @@ bool skin_duplicate(Model* model, int32_t entry) {
 
 bool skin_group_make(Model* model, int32_t first, int32_t last, fixed16 seconds) {
     if (first < 0 || last >= model->skin_entry_count || first > last || seconds <= 0) return false;
+    if (!group_times_fit(last - first + 1, seconds)) return false;
     for (int32_t e = first; e <= last; ++e)
         if (model->skin_entries[e].is_group) return false;
     const int32_t count = last - first + 1;

@@ -19,10 +19,11 @@
 #include "graphics/image.h"
 #include "model/model.h"
 
-// The game's limits: it loads at most 256 frames (single frames and the
-// frames of groups together) and 32 skin entries of a model.
-constexpr int32_t engine_frame_limit = 256;
-constexpr int32_t engine_skin_limit = 32;
+// The latest end time a group's interval can hold: 16.16 reaches just below
+// 32768 s. An edit that would end a frame or picture later is refused.
+constexpr int64_t group_time_most = INT32_MAX;
+// Whether `count` frames or pictures of `seconds` each fit in one group.
+bool group_times_fit(int64_t count, fixed16 seconds);
 
 // The default duration of a frame or picture put into a new group: 0.1 s.
 constexpr fixed16 group_default_seconds = 6554;
@@ -43,7 +44,8 @@ bool frame_rename(Model* model, int32_t frame, const char* name);
 // (the later end times move back by its duration; an emptied group goes).
 bool frame_delete(Model* model, int32_t frame);
 // A copy of the frame right after it, in its group with its duration;
-// never past engine_frame_limit.
+// refused when the copy breaks a limit of current source ports (the limits
+// table, model/model_limits.h) or its group's times would not fit.
 bool frame_duplicate(Model* model, int32_t frame);
 // Takes frame `from` out and puts it back so that it becomes frame `to`.
 // Put back strictly inside a group, it joins it; put back inside or at the
@@ -63,7 +65,7 @@ fixed16 frame_group_duration(const Model* model, int32_t group, int32_t k);
 // Removes skin entry e (all its pictures); never the model's last.
 bool skin_delete(Model* model, int32_t entry);
 // A copy of skin entry e (all its pictures, a group with its times) right
-// after it; never past engine_skin_limit entries.
+// after it; refused when the copy breaks a limit of current source ports.
 bool skin_duplicate(Model* model, int32_t entry);
 // A skin group of the single skins first..last (entries, inclusive), each
 // picture lasting `seconds`. False when any of them is a group already.

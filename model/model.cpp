@@ -18,6 +18,8 @@ void destroy_model(Model* model) {
     if (model->frames != nullptr) {
         for (int32_t i = 0; i < header.num_frames; ++i) mem_free(model->frames[i]);
     }
+    for (int32_t i = 0; i < model->released_frame_count; ++i) mem_free(model->released_frames[i]);
+    mem_free(model->released_frames);
     if (model->vertex_triangles != nullptr) {
         for (int32_t i = 0; i < header.num_verts; ++i) mem_free(model->vertex_triangles[i]);
     }
@@ -106,6 +108,20 @@ GroupInterval group_interval_from_fixed(fixed16 seconds) {
     int64_t t;
     if (as_ten_thousandths(seconds, &t)) return interval_of_ten_thousandths(t);
     return GroupInterval{single_from_fixed(seconds), seconds};
+}
+
+void model_release_frame(Model* model, ModelVertex* vertices) {
+    if (!vertices) return;
+    if (!model->keep_released_frames) {
+        mem_free(vertices);
+        return;
+    }
+    ModelVertex** grown = mem_new_array<ModelVertex*>(uint32_t(model->released_frame_count + 1));
+    if (model->released_frame_count > 0)
+        std::memcpy(grown, model->released_frames, size_t(model->released_frame_count) * sizeof(ModelVertex*));
+    grown[model->released_frame_count++] = vertices;
+    mem_free(model->released_frames);
+    model->released_frames = grown;
 }
 
 // The end of the frames-th frame when every frame lasts duration. The end

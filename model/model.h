@@ -224,6 +224,12 @@ struct Model {
     SkinVertex* skin_vertices;            // num_verts, as read
     ModelVertex** frames;           // num_frames pointers, each to num_verts vertices
     FrameInfo* frame_infos;               // num_frames
+    // While the edit history records an arrangement edit, the vertices of a
+    // frame deleted are handed here (model_release_frame) instead of being
+    // freed, for the step to keep for its undo; owned.
+    uint8_t keep_released_frames;
+    int32_t released_frame_count;
+    ModelVertex** released_frames;
 
     int32_t animation_count;
     int32_t current_animation;
@@ -294,6 +300,9 @@ void destroy_model(Model* model);
 
 // The frame group frame f belongs to, or -1 for a single frame.
 int32_t model_frame_group(const Model* model, int32_t frame);
+// A frame's vertices that left the model: freed, or kept in released_frames
+// while keep_released_frames is set.
+void model_release_frame(Model* model, ModelVertex* vertices);
 // The skin entry picture p belongs to, or -1 when p is not a picture.
 int32_t model_skin_entry(const Model* model, int32_t picture);
 // The picture number of picture k of skin entry e, or -1 when either is

@@ -1,4 +1,4 @@
-// Skins, player colours, objects, vertex flags and vertex dragging.
+// Skins, player colours, objects and vertex flags.
 #include "model/model_operations.h"
 
 #include <climits>
@@ -7,8 +7,6 @@
 #include "core/memory.h"
 #include "core/numeric.h"
 #include "graphics/colour_tables.h"
-#include "render/pane.h"
-#include "render/view_transform.h"
 
 namespace {
 
@@ -345,36 +343,6 @@ int32_t group_vertices(Model* model) {
     }
     model->needs_transform = 1;
     return n;
-}
-
-// ---------------------------------------------------------------------------
-// drag_vertices: the mouse point is taken back to the hovered vertex's depth
-// in the pane, then to model space; every flagged vertex follows it.
-void drag_vertices(Model* model, const Pane* pane, int32_t mx, int32_t my) {
-    const int32_t h = model->hovered_vertex;
-    if (h < 0 || h >= model->header.num_verts || !pane->screen_vertices || !model->shown_vertices) return;
-    const fixed16 depth = pane->screen_vertices[h].z;
-    if (depth <= 0) return;
-    build_view_matrix(model->roll, model->pitch, model->yaw);
-    const FixedVector target = unrotate_point(unproject_point(pane, mx, my, depth));
-    ModelVertex* shown = model->shown_vertices;
-    const int64_t dx = int64_t(target.x) - shown[h].x;
-    const int64_t dy = int64_t(target.y) - shown[h].y;
-    const int64_t dz = int64_t(target.z) - shown[h].z;
-    auto moved = [](int32_t c, int64_t d) {
-        const int64_t r = c + d;
-        return int32_t(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
-    };
-    shown[h].x = target.x;
-    shown[h].y = target.y;
-    shown[h].z = target.z;
-    for (int32_t v = 0; v < model->header.num_verts; ++v) {
-        if (v == h || !(model->vertex_flags[v] & (vertex_flag_highlighted | vertex_flag_selected))) continue;
-        shown[v].x = moved(shown[v].x, dx);
-        shown[v].y = moved(shown[v].y, dy);
-        shown[v].z = moved(shown[v].z, dz);
-    }
-    model->needs_transform = 1;
 }
 
 Image* scale_skin_nearest(const Image* in, int32_t width, int32_t height) {

@@ -13,7 +13,6 @@
 #include "graphics/image.h"
 #include "model/model.h"
 
-struct Pane;
 
 // Palette rows are 16 indices; a skin's armour colours are row 1, its
 // trousers colours row 6. Player colours run from 0 to 13.
@@ -74,7 +73,3 @@ void set_vertex_flags(Model* model, int32_t vertex, uint8_t set_bits, uint8_t cl
 // one. Returns the new object's number, or 0 when nothing is flagged.
 int32_t group_vertices(Model* model);
 
-// Moves the hovered vertex to the model position under (mx, my) in the
-// pane, at its present depth, and every other flagged vertex by the same
-// amount.
-void drag_vertices(Model* model, const Pane* pane, int32_t mx, int32_t my);

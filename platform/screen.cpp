@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/screen_size.h"
 #include "platform/console.h"
 #include "platform/input_backend.h"
+#include "platform/screen_size.h"
 #include "platform/sdl_screen.h"
 
 void (*screen_size_changed)(int32_t width, int32_t height) = nullptr;

@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 
 // What the screen is to be.
 // The largest whole scale a screen is shown at: 16 drawable pixels a side

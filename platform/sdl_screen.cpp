@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/screen_size.h"
 #include "platform/console.h"
 #include "platform/input_backend.h"
+#include "platform/screen_size.h"
 #include "platform/sdl_input.h"
 
 namespace {

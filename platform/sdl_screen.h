@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "base/image.h"
 #include "platform/screen.h"
 
 // Opens the window for the request; false (with SDL's reason in

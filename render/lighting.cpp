@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "base/sine_table.h"
 #include "core/memory.h"
 #include "files/file_access.h"
 #include "files/user_places.h"
 #include "graphics/colour_tables.h"
-#include "render/sine_table.h"
 
 uint8_t* lighting_map = nullptr;
 

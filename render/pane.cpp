@@ -12,7 +12,7 @@
 
 int32_t draw_pane_bands = -1;
 
-void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
+void pane_init(PaneView* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model) {
     std::memset(pane, 0, sizeof *pane);
     pane->rect = {x1, y1, x2, y2};
     pane->view_kind = view_kind;
@@ -20,8 +20,6 @@ void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8
     pane->show_solid = 1;
     pane->lighting_mode = uint8_t(defaultlighting);
     pane->redraw_state = pane_show_kept_picture;
-    pane->drag_x = pane->drag_y = -1;
-    pane->last_s = pane->last_t = pane->last_triangle = -1;
     if (!model) return;
     reset_view(pane);
     const int32_t verts = model->header.num_verts > 0 ? model->header.num_verts : 0;
@@ -31,7 +29,7 @@ void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8
     for (int32_t i = 0; i < tris; ++i) pane->triangle_order[i] = {i, 0};
 }
 
-void pane_release(Pane* pane) {
+void pane_release(PaneView* pane) {
     mem_free(pane->screen_vertices);
     mem_free(pane->triangle_order);
     mem_free(pane->cached_view);
@@ -72,7 +70,7 @@ void restore_clip(const SavedClip& saved) {
     draw_context.clip_is_empty = saved.empty;
 }
 
-void keep_picture(Pane* pane, int32_t width, int32_t height) {
+void keep_picture(PaneView* pane, int32_t width, int32_t height) {
     Image*& kept = pane->cached_view;
     if (kept && (kept->width != width || kept->height != height)) {
         mem_free(kept);
@@ -90,14 +88,14 @@ void keep_picture(Pane* pane, int32_t width, int32_t height) {
 // drawn (and what follows them) for later and notes the pane here, with the
 // target and clip its triangles go to.
 struct PendingPane {
-    Pane* pane;
+    PaneView* pane;
     RasterTarget target;
     bool drawable;
 };
 std::vector<PendingPane>* pending_panes = nullptr;
 
 // In bands on the worker threads when `bands` is above 1.
-void draw_pane_triangles(const Pane* pane, const RasterTarget& target, int32_t bands) {
+void draw_pane_triangles(const PaneView* pane, const RasterTarget& target, int32_t bands) {
     const Model* model = pane->model;
     if (!model || !pane->screen_vertices || !pane->triangle_order) return;
     if (bands > 1)
@@ -111,7 +109,7 @@ void draw_pane_triangles(const Pane* pane, const RasterTarget& target, int32_t b
 
 // What follows the triangles: the picture kept on the second paint, the
 // redraw state, the selection rectangle. The clip is narrowed to the pane.
-void finish_pane(Pane* pane) {
+void finish_pane(PaneView* pane) {
     const Rect r = pane->rect;
     const int64_t width = int64_t(r.x2) - r.x1 + 1, height = int64_t(r.y2) - r.y1 + 1;
     if (pane->redraw_state == pane_draw_and_keep && width <= 65535 && height <= 65535)
@@ -129,7 +127,7 @@ bool overlap(const Rect& a, const Rect& b) { return a.x1 <= b.x2 && b.x1 <= a.x2
 
 } // namespace
 
-void draw_pane(Pane* pane) {
+void draw_pane(PaneView* pane) {
     const Rect r = pane->rect;
     if (pane->hidden || pane->busy || r.x2 <= r.x1 || r.y2 <= r.y1) return;
     const int64_t width = int64_t(r.x2) - r.x1 + 1, height = int64_t(r.y2) - r.y1 + 1;
@@ -161,13 +159,13 @@ void draw_pane(Pane* pane) {
     restore_clip(saved);
 }
 
-void draw_panes(Pane* const* panes, int32_t count) {
+void draw_panes(PaneView* const* panes, int32_t count) {
     // Panes drawn over one another must be drawn one after the other.
     bool apart = true;
     for (int32_t i = 0; i < count && apart; ++i)
         for (int32_t j = i + 1; j < count && apart; ++j) {
-            const Pane* a = panes[i];
-            const Pane* b = panes[j];
+            const PaneView* a = panes[i];
+            const PaneView* b = panes[j];
             if (a && b && !a->hidden && !b->hidden && !a->busy && !b->busy && overlap(a->rect, b->rect)) apart = false;
         }
     if (!apart) {

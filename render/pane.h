@@ -1,20 +1,17 @@
-// A 3D pane: where it lies on the screen, how it looks at its model (view
-// kind, pan, eye distance), its projected vertices and drawing order, its
-// display switches and its kept picture, and the state of the mouse
-// gestures made on it.
-//
-// The record is the interface object the editor shows (editor/pane.h): it
-// begins with its GuiObject. The renderer never touches that part, so a pane
-// also works without an interface (tarn-tool render, the renderer's tests):
-// it draws into `rect`, which the editor keeps equal to the object's client
-// rectangle, and asks for a repaint through `repaint`.
+// A pane's view: where it lies on the screen, how it looks at its model
+// (view kind, pan, eye distance), its projected vertices and drawing order,
+// its display switches and its kept picture. What is drawn and from where,
+// and nothing of an interface object: the editor's pane (editor/pane.h)
+// holds one beside its GuiObject and its gestures, and tarn-tool render and
+// the renderer's tests use one alone. It draws into `rect`, which the editor
+// keeps equal to the object's client rectangle, and asks for a repaint
+// through `repaint`.
 #pragma once
 #include <cstdint>
 
 #include "core/numeric.h"
 #include "graphics/draw.h"
 #include "graphics/image.h"
-#include "gui/gui_object.h"
 #include "model/model.h"
 
 // redraw_state: what the next paint does.
@@ -37,12 +34,10 @@ constexpr uint8_t lighting_specular = 2;
 constexpr uint8_t pane_background_colour = 0;
 constexpr uint8_t pane_band_colour = 252;
 
-struct Pane {
-    GuiObject base;                      // the interface object; all zero outside the editor
-
+struct PaneView {
     Rect rect;                           // client area in target pixels, corners inclusive
     uint8_t hidden;                      // hidden panes are projected but never painted
-    void (*repaint)(Pane* pane);         // asked for by project_pane; null: nothing to do
+    void (*repaint)(PaneView* view);     // asked for by project_pane; null: nothing to do
 
     uint8_t redraw_state;                // pane_draw, pane_draw_and_keep or pane_show_kept_picture
     Model* model;                        // not owned
@@ -63,41 +58,21 @@ struct Pane {
     uint8_t lighting_mode;
 
     uint8_t busy;                        // a recording draws the pane itself: draw_pane leaves it alone
-
-    // The mouse gestures (editor/pane.h); the renderer does not read them.
-    int32_t drag_x, drag_y;              // pointer at the press, then at the last navigation step
-    int32_t last_s, last_t;              // last painted texel; -1: none
-    int32_t last_triangle;               // triangle of the last painted texel; -1: none
-    GuiObject* strip;                    // the sliding tool strip
-    uint8_t painting;                    // a paint stroke is in progress
-    uint8_t picking;                     // ... with Alt held: colours are picked, not painted
-    // A left press on the model holds its first texel until the hold time
-    // has passed or the pointer moves; a right press in that time makes the
-    // gesture the both-button zoom instead, and nothing is painted.
-    uint8_t stroke_held;
-    int32_t held_s, held_t, held_triangle;
-    uint32_t held_until;                 // clock time at which the held texel is painted
-    // Set by the window that holds the pane: the rule that takes pictures
-    // dropped on its objects, and where it notes the object that accepted
-    // the picture being dragged. Both may be null.
-    void (*picture_drop_rule)(GuiObject* receiver, int32_t message);
-    GuiObject* const* drop_receiver;
 };
 
-// Sets a pane up as a new one: display switches 0, 0, 1, 0, lighting from
-// the defaultlighting setting, nothing kept yet, no gesture (no last texel,
-// no drag point); with a model, the view of reset_view, zeroed screen
-// vertices and the identity drawing order. The interface part is left zero.
-void pane_init(Pane* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model);
+// Sets a pane's view up as a new one: display switches 0, 0, 1, 0, lighting
+// from the defaultlighting setting, nothing kept yet; with a model, the view
+// of reset_view, zeroed screen vertices and the identity drawing order.
+void pane_init(PaneView* pane, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t view_kind, Model* model);
 // Frees what the pane owns (not the record, not the model).
-void pane_release(Pane* pane);
+void pane_release(PaneView* pane);
 
 // Paints the pane into the current target, within both the clip and the
 // pane's rectangle: from the kept picture while redraw_state says so, else
 // cleared and drawn triangle by triangle, keeping the picture on the second
 // paint after a projection. The clip is as it was afterwards. Draws
 // nothing while the pane is busy.
-void draw_pane(Pane* pane);
+void draw_pane(PaneView* pane);
 // How draw_pane shares a pane's drawing out in bands of rows among the
 // worker threads (render/rasterizer.h), the same pixels in every case: -1
 // as many as pay on this machine (shared_band_count), 0 or 1 none (the
@@ -107,4 +82,4 @@ extern int32_t draw_pane_bands;
 // draws the triangles of those that need drawing at the same time, on the
 // worker threads of render/worker_pool.h, when the shown panes do not
 // overlap (the four panes of a model window). Call it from one thread.
-void draw_panes(Pane* const* panes, int32_t count);
+void draw_panes(PaneView* const* panes, int32_t count);

@@ -10,6 +10,7 @@
 #include "graphics/draw.h"
 #include "graphics/line_walk.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
 #include "render/pane.h"
 #include "render/worker_pool.h"
 
@@ -683,14 +684,8 @@ void fill_disco(const Model* model, const ModelVertex* sv, int32_t triangle) {
 }
 
 TriangleFiller filler_for(uint8_t lighting_mode, uint8_t translucent) {
-    switch (fill_kind(lighting_mode, translucent)) {
-    case FillKind::specular: return fill_specular;
-    case FillKind::specular_translucent: return fill_specular_translucent;
-    case FillKind::disco: return fill_disco;
-    case FillKind::plain_translucent: return fill_plain_translucent;
-    case FillKind::plain: break;
-    }
-    return fill_plain;
+    const LightingMode& mode = lighting_mode_of(lighting_mode);
+    return translucent ? mode.fill_translucent : mode.fill;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ int32_t restart_animation(Model* model) {
 
 } // namespace
 
-bool record_animation(Pane* pane, Rect client, void (*redraw_above)(Pane* pane), const char** failure) {
+bool record_animation(PaneView* pane, Rect client, void (*redraw_above)(PaneView* pane), const char** failure) {
     GifWriter gif;
     Model* model = pane ? pane->model : nullptr;
     if (!model || !model->frames || model->header.num_frames <= 0 || !pane->screen_vertices ||

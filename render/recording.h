@@ -18,4 +18,4 @@ constexpr uint16_t recording_frame_delay = 10; // hundredths of a second
 // pane once the recording is done. False, with the reason in `failure`
 // (may be null; the text lives until the next call), when the file could
 // not be written or the pane has no model with frames.
-bool record_animation(Pane* pane, Rect client, void (*redraw_above)(Pane* pane), const char** failure);
+bool record_animation(PaneView* pane, Rect client, void (*redraw_above)(PaneView* pane), const char** failure);

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "base/fixed_point.h"
+#include "base/sine_table.h"
 #include "devices/video.h"
 #include "files/settings.h"
 #include "render/rasterizer.h"
-#include "render/sine_table.h"
 #include "render/worker_pool.h"
 
 int32_t view_matrix[9];
@@ -34,7 +35,7 @@ fixed16 bounding_radius_of(const Model* model) { return fixed_from_single(model-
 
 bool tall_pixels() { return video_mode_number == video_mode_320x200; }
 
-void ask_for_projection(Pane* pane) {
+void ask_for_projection(PaneView* pane) {
     if (pane->model) pane->model->needs_transform = 1;
 }
 
@@ -131,7 +132,7 @@ void rotate_if_asked(Model* model) {
 
 // The screen vertices and drawing order of a pane from its model's rotated
 // vertices: reads the model, writes only the pane's own arrays.
-void project_rotated(Pane* pane) {
+void project_rotated(PaneView* pane) {
     const Model* model = pane->model;
     const int64_t cx = (int64_t(pane->rect.x1) + pane->rect.x2) / 2;
     const int64_t cy = (int64_t(pane->rect.y1) + pane->rect.y2) / 2;
@@ -162,10 +163,10 @@ void project_rotated(Pane* pane) {
     order_triangles(model, screen, pane->triangle_order);
 }
 
-bool projectable(const Pane* pane) { return pane && pane->model && pane->screen_vertices; }
+bool projectable(const PaneView* pane) { return pane && pane->model && pane->screen_vertices; }
 
 void project_job(void* context, int32_t index) {
-    Pane* pane = static_cast<Pane* const*>(context)[index];
+    PaneView* pane = static_cast<PaneView* const*>(context)[index];
     if (projectable(pane)) project_rotated(pane);
 }
 
@@ -175,7 +176,7 @@ constexpr int32_t vertices_worth_sharing = 512;
 
 } // namespace
 
-void project_pane(Pane* pane) {
+void project_pane(PaneView* pane) {
     if (!projectable(pane)) return;
     rotate_if_asked(pane->model);
     project_rotated(pane);
@@ -185,7 +186,7 @@ void project_pane(Pane* pane) {
 
 // ---------------------------------------------------------------------------
 // unproject_point: the inverse of project_pane at a known depth.
-FixedVector unproject_point(const Pane* pane, int32_t mx, int32_t my, fixed16 depth) {
+FixedVector unproject_point(const PaneView* pane, int32_t mx, int32_t my, fixed16 depth) {
     const int64_t cx = (int64_t(pane->rect.x1) + pane->rect.x2) / 2;
     const int64_t cy = (int64_t(pane->rect.y1) + pane->rect.y2) / 2;
     const int64_t x = ((int64_t(mx) - cx) * depth) >> 10;
@@ -196,8 +197,37 @@ FixedVector unproject_point(const Pane* pane, int32_t mx, int32_t my, fixed16 de
     return rotated_from_view(pane->view_kind, view);
 }
 
+// drag_vertices: the mouse point is taken back to the hovered vertex's depth
+// in the pane, then to model space; every flagged vertex follows it.
+void drag_vertices(Model* model, const PaneView* pane, int32_t mx, int32_t my) {
+    const int32_t h = model->hovered_vertex;
+    if (h < 0 || h >= model->header.num_verts || !pane->screen_vertices || !model->shown_vertices) return;
+    const fixed16 depth = pane->screen_vertices[h].z;
+    if (depth <= 0) return;
+    build_view_matrix(model->roll, model->pitch, model->yaw);
+    const FixedVector target = unrotate_point(unproject_point(pane, mx, my, depth));
+    ModelVertex* shown = model->shown_vertices;
+    const int64_t dx = int64_t(target.x) - shown[h].x;
+    const int64_t dy = int64_t(target.y) - shown[h].y;
+    const int64_t dz = int64_t(target.z) - shown[h].z;
+    auto moved = [](int32_t c, int64_t d) {
+        const int64_t r = c + d;
+        return int32_t(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
+    };
+    shown[h].x = target.x;
+    shown[h].y = target.y;
+    shown[h].z = target.z;
+    for (int32_t v = 0; v < model->header.num_verts; ++v) {
+        if (v == h || !(model->vertex_flags[v] & (vertex_flag_highlighted | vertex_flag_selected))) continue;
+        shown[v].x = moved(shown[v].x, dx);
+        shown[v].y = moved(shown[v].y, dy);
+        shown[v].z = moved(shown[v].z, dz);
+    }
+    model->needs_transform = 1;
+}
+
 // ---------------------------------------------------------------------------
-void reset_view(Pane* pane) {
+void reset_view(PaneView* pane) {
     pane->pan_x = 0;
     pane->view_distance = pane->model ? saturate(4 * int64_t(bounding_radius_of(pane->model))) : 0;
     pane->pan_y = pane->view_distance >> 5;
@@ -207,7 +237,7 @@ void reset_view(Pane* pane) {
 // ---------------------------------------------------------------------------
 // The gestures. Long drags could carry the pan and distance past the 32-bit
 // range; they stop at its ends instead of wrapping round.
-void view_drag_turn(Pane* pane, int32_t dx, int32_t dy) {
+void view_drag_turn(PaneView* pane, int32_t dx, int32_t dy) {
     Model* model = pane->model;
     if (!model) return;
     // Angles wrap round: only their low 12 bits matter.
@@ -220,7 +250,7 @@ void view_drag_turn(Pane* pane, int32_t dx, int32_t dy) {
     ask_for_projection(pane);
 }
 
-void view_drag_pan(Pane* pane, int32_t dx, int32_t dy) {
+void view_drag_pan(PaneView* pane, int32_t dx, int32_t dy) {
     const int64_t px = int64_t(dx) * fixed_one, py = int64_t(dy) * fixed_one;
     if (reversepanning & 1) {
         pane->pan_x = saturate(pane->pan_x + px);
@@ -232,14 +262,14 @@ void view_drag_pan(Pane* pane, int32_t dx, int32_t dy) {
     ask_for_projection(pane);
 }
 
-void view_drag_zoom(Pane* pane, int32_t dy) {
+void view_drag_zoom(PaneView* pane, int32_t dy) {
     int64_t distance = int64_t(pane->view_distance) - 4 * int64_t(fixed_one) * dy;
     if (distance < nearest_view_distance) distance = nearest_view_distance;
     pane->view_distance = saturate(distance);
     ask_for_projection(pane);
 }
 
-void view_wheel_zoom(Pane* pane, int32_t notches) {
+void view_wheel_zoom(PaneView* pane, int32_t notches) {
     int64_t distance = pane->view_distance;
     // Some hundreds of notches reach either end from anywhere.
     const int32_t steps = notches < -1000 ? 1000 : notches > 1000 ? 1000 : notches < 0 ? -notches : notches;
@@ -252,7 +282,7 @@ void view_wheel_zoom(Pane* pane, int32_t notches) {
     ask_for_projection(pane);
 }
 
-void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons) {
+void view_drag(PaneView* pane, int32_t dx, int32_t dy, uint8_t buttons) {
     const uint8_t both = drag_button_left | drag_button_right;
     if ((buttons & both) == both) view_drag_zoom(pane, dy);
     else if (buttons & drag_button_left) view_drag_turn(pane, dx, dy);
@@ -263,7 +293,7 @@ void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons) {
 // Every pane reads the rotated vertices and writes only its own arrays, so
 // the panes of a large model are projected on the worker threads at the
 // same time; the repaints they ask for are left to the caller, in order.
-int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t count, Pane** asking) {
+int32_t project_model_panes_deferred(Model* model, PaneView* const* panes, int32_t count, PaneView** asking) {
     if (!model || !model->needs_transform) return 0;
     int32_t shared = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -272,14 +302,14 @@ int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t c
             if (panes[i]->model->header.num_verts >= vertices_worth_sharing) ++shared;
         }
     if (shared >= 2) {
-        run_jobs(project_job, const_cast<Pane**>(panes), count);
+        run_jobs(project_job, const_cast<PaneView**>(panes), count);
     } else {
         for (int32_t i = 0; i < count; ++i)
             if (projectable(panes[i])) project_rotated(panes[i]);
     }
     int32_t asked = 0;
     for (int32_t i = 0; i < count; ++i) {
-        Pane* pane = panes[i];
+        PaneView* pane = panes[i];
         if (!projectable(pane)) continue;
         pane->redraw_state = pane_draw;
         if (pane->repaint) asking[asked++] = pane;
@@ -287,8 +317,8 @@ int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t c
     return asked;
 }
 
-void project_model_panes(Model* model, Pane* const* panes, int32_t count) {
-    std::vector<Pane*> asking(std::size_t(count > 0 ? count : 0));
+void project_model_panes(Model* model, PaneView* const* panes, int32_t count) {
+    std::vector<PaneView*> asking(std::size_t(count > 0 ? count : 0));
     const int32_t asked = project_model_panes_deferred(model, panes, count, asking.data());
     for (int32_t i = 0; i < asked; ++i) asking[std::size_t(i)]->repaint(asking[std::size_t(i)]);
 }

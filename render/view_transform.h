@@ -52,32 +52,36 @@ FixedVector rotated_from_view(uint8_t view_kind, FixedVector view);
 // vertices, orders its triangles, sets it to be drawn and asks for a
 // repaint. A vertex at or behind the eye (depth <= 0) gets no screen
 // position (0, 0) and is never divided.
-void project_pane(Pane* pane);
+void project_pane(PaneView* pane);
 
 // The rotated position under the screen point (mx, my) at depth D.
-FixedVector unproject_point(const Pane* pane, int32_t mx, int32_t my, fixed16 depth);
+FixedVector unproject_point(const PaneView* pane, int32_t mx, int32_t my, fixed16 depth);
+// Moves the hovered vertex to the model position under (mx, my) in the
+// pane, at its present depth, and every other flagged vertex by the same
+// amount.
+void drag_vertices(Model* model, const PaneView* pane, int32_t mx, int32_t my);
 
 // The pane's pan and eye distance from the model's bounding radius R: pan 0
 // sideways, eye at 4 R, vertical pan 4 R / 32; asks for a new projection.
-void reset_view(Pane* pane);
+void reset_view(PaneView* pane);
 
 // The mouse gestures on a pane's view, for a movement (dx, dy) in pixels.
 // Each asks for a new projection.
-void view_drag_turn(Pane* pane, int32_t dx, int32_t dy);  // left button: yaw and pitch
-void view_drag_pan(Pane* pane, int32_t dx, int32_t dy);   // right button
-void view_drag_zoom(Pane* pane, int32_t dy);              // both buttons
+void view_drag_turn(PaneView* pane, int32_t dx, int32_t dy);  // left button: yaw and pitch
+void view_drag_pan(PaneView* pane, int32_t dx, int32_t dy);   // right button
+void view_drag_zoom(PaneView* pane, int32_t dy);              // both buttons
 // The wheel: every notch away from the user (negative) brings the eye a
 // tenth of its distance nearer, every notch towards the user takes it a
 // tenth farther, stopping at the nearest distance and at the range's end.
-void view_wheel_zoom(Pane* pane, int32_t notches);
+void view_wheel_zoom(PaneView* pane, int32_t notches);
 // Chooses one of the three by the button bits; no button does nothing.
-void view_drag(Pane* pane, int32_t dx, int32_t dy, uint8_t buttons);
+void view_drag(PaneView* pane, int32_t dx, int32_t dy, uint8_t buttons);
 
 // Once per pass for a model after its animation step: when needs_transform
 // is set, projects the panes in the order given (main pane first), hidden
 // ones included; the first one rotates, the others reuse its rotation.
-void project_model_panes(Model* model, Pane* const* panes, int32_t count);
+void project_model_panes(Model* model, PaneView* const* panes, int32_t count);
 // The same without the repaints: the panes that ask for one (those with a
 // repaint routine) are stored at `asking`, which has room for `count`, in
 // the order given; returns how many. The caller carries them out.
-int32_t project_model_panes_deferred(Model* model, Pane* const* panes, int32_t count, Pane** asking);
+int32_t project_model_panes_deferred(Model* model, PaneView* const* panes, int32_t count, PaneView** asking);

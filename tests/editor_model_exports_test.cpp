@@ -15,6 +15,7 @@
 #include "graphics/bmp_writer.h"
 #include "graphics/font.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "gui/button.h"
 #include "gui/edit_field.h"
 #include "gui/toolbar.h"

@@ -735,7 +735,7 @@ struct ViewState {
 
 ViewState view_of(const ModelWindow* w, int32_t which) {
     const Pane* p = w->quad_view->panes[which];
-    return {p->view_distance, p->pan_x, p->pan_y, w->model->yaw & 4095, w->model->pitch & 4095};
+    return {p->view.view_distance, p->view.pan_x, p->view.pan_y, w->model->yaw & 4095, w->model->pitch & 4095};
 }
 
 std::vector<uint8_t> pixels_of(const GuiSession& session, const Rect& r) {

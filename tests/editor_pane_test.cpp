@@ -81,7 +81,7 @@ std::vector<uint8_t> skin_of(const Model* model) {
 // The texel under a screen point, as the pane picks it, kept within the skin.
 PickedTexel texel_at(const PaneScreen& screen, const std::array<int32_t, 2>& p, int32_t which = quad_top_left) {
     PickedTexel picked{-1, -1, -1};
-    EXPECT_TRUE(pick_texel(screen.pane(which), p[0], p[1], &picked)) << p[0] << ", " << p[1];
+    EXPECT_TRUE(pick_texel(&screen.pane(which)->view, p[0], p[1], &picked)) << p[0] << ", " << p[1];
     const Image* skin = screen.model()->shown_skin;
     picked.s = picked.s < 0 ? 0 : picked.s >= skin->width ? skin->width - 1 : picked.s;
     picked.t = picked.t < 0 ? 0 : picked.t >= skin->height ? skin->height - 1 : picked.t;
@@ -99,7 +99,7 @@ std::vector<int32_t> flagged(const Model* model, uint8_t bit) {
 // Vertex markers on in the top-left pane, and the whole board's first
 // object (squares A and B) chosen, as a click in the tree would.
 void edit_vertices(PaneScreen& screen, int32_t object = 1) {
-    screen.pane()->show_vertex_markers = 1;
+    screen.pane()->view.show_vertex_markers = 1;
     select_object(screen.model(), object);
     screen.session().passes(1);
 }
@@ -117,7 +117,7 @@ TEST_F(PaneTest, EveryNewPaneShowsWhatTheRendererDraws) {
             SCOPED_TRACE(which);
             const Rect& c = screen.client(which);
             RenderChoices choices;
-            choices.view_kind = screen.pane(which)->view_kind;
+            choices.view_kind = screen.pane(which)->view.view_kind;
             const auto expected =
                 renderer_picture(path, c.x2 - c.x1 + 1, c.y2 - c.y1 + 1, choices, pane_corner_tab_size);
             const auto shown = screen.pixels(which);
@@ -157,7 +157,7 @@ TEST_F(PaneTest, ALeftDragTurnsTheModelByTheDragRule) {
         for (int32_t which = 0; which < quad_pane_count; ++which) {
             const Rect& r = screen.client(which);
             RenderChoices choices;
-            choices.view_kind = screen.pane(which)->view_kind;
+            choices.view_kind = screen.pane(which)->view.view_kind;
             choices.angles = true;
             choices.yaw = c.yaw;
             choices.pitch = c.pitch;
@@ -176,7 +176,7 @@ TEST_F(PaneTest, ALeftDragTurnsTheModelByTheDragRule) {
 TEST_F(PaneTest, VerticesLightUpUnderThePointerOnlyOnceAnObjectIsChosen) {
     PaneScreen screen(load_model_file(board_file()));
     Model* model = screen.model();
-    screen.pane()->show_vertex_markers = 1;
+    screen.pane()->view.show_vertex_markers = 1;
     const auto v2 = screen.at(2);
     screen.play(move_to(v2[0], v2[1]));
     EXPECT_EQ(model->hovered_vertex, -1);
@@ -255,14 +255,14 @@ TEST_F(PaneTest, TheRubberBandAddsItsVerticesToTheSelection) {
 
     const int32_t x1 = v2[0] + 12, y1 = v2[1] - 10, x2 = v5[0] - 6, y2 = v5[1] + 8;
     screen.play("shift on\n" + move_to(x1, y1) + "down left\n" + move_to(x2, y2) + "pass 1\n");
-    EXPECT_TRUE(screen.pane()->band_active);
+    EXPECT_TRUE(screen.pane()->view.band_active);
     EXPECT_EQ(flagged(model, vertex_flag_highlighted), (std::vector<int32_t>{2, 5}));
     EXPECT_EQ(flagged(model, vertex_flag_selected), std::vector<int32_t>{0});
     EXPECT_EQ(screen.session().pixel(x1, y1), pane_band_colour);
     EXPECT_EQ(screen.session().pixel(x2, (y1 + y2) / 2), pane_band_colour);
 
     screen.play("up left\nshift off\npass 1\n");
-    EXPECT_FALSE(screen.pane()->band_active);
+    EXPECT_FALSE(screen.pane()->view.band_active);
     EXPECT_EQ(flagged(model, vertex_flag_selected), (std::vector<int32_t>{0, 2, 5}));
     EXPECT_TRUE(flagged(model, vertex_flag_highlighted).empty());
     EXPECT_EQ(skin_of(model), skin) << "a band paints nothing";
@@ -304,8 +304,8 @@ TEST_F(PaneTest, ADragOnAWireframeOnlyPaneTurnsTheView) {
     Model* model = screen.model();
     const auto skin = skin_of(model);
     Pane* pane = screen.pane();
-    pane->show_solid = 0;
-    pane->show_wireframe = 1;
+    pane->view.show_solid = 0;
+    pane->view.show_wireframe = 1;
     model->needs_transform = 1;
     const auto p = in_a_block(screen);
     screen.play(drag(p[0], p[1], p[0] + 10, p[1]));
@@ -314,7 +314,7 @@ TEST_F(PaneTest, ADragOnAWireframeOnlyPaneTurnsTheView) {
     EXPECT_FALSE(pane->painting);
 
     // With the solid surface shown the same drag paints instead.
-    pane->show_solid = 1;
+    pane->view.show_solid = 1;
     model->needs_transform = 1;
     screen.session().passes(1);
     const auto q = in_a_block(screen);
@@ -395,7 +395,7 @@ TEST_F(PaneTest, ALeftPressOnTheModelWaitsForTheZoomBeforeItPaints) {
         set_current_colour(100);
         Model* model = screen.model();
         const auto skin = skin_of(model);
-        const fixed16 distance = screen.pane()->view_distance;
+        const fixed16 distance = screen.pane()->view.view_distance;
         const auto p = in_a_block(screen);
         std::string gesture = c.gesture;
         if (const size_t where = gesture.find("nudge"); where != std::string::npos)
@@ -403,7 +403,7 @@ TEST_F(PaneTest, ALeftPressOnTheModelWaitsForTheZoomBeforeItPaints) {
         screen.play(move_to(p[0], p[1]) + gesture);
         EXPECT_EQ(skin_of(model) != skin, c.painted);
         EXPECT_EQ(model->changed, c.painted ? 1 : 0);
-        EXPECT_EQ(screen.pane()->view_distance != distance, c.zoomed);
+        EXPECT_EQ(screen.pane()->view.view_distance != distance, c.zoomed);
         screen.play("up left\nup right\nwait 7\n");
         EXPECT_EQ(model->changed, c.painted || std::string(c.what).find("within") != std::string::npos ? 1 : 0)
             << "a press let go within the hold time is a click and paints";
@@ -468,7 +468,7 @@ TEST_F(PaneTest, ARightClickFloodsTheTouchedRegionAndNothingBesideTheModel) {
 TEST_F(PaneTest, TheWheelZoomsByATenthOfTheDistanceAndStopsWhereTheZoomStops) {
     PaneScreen screen(load_model_file(board_file()));
     Pane* pane = screen.pane();
-    const fixed16 start = pane->view_distance;
+    const fixed16 start = pane->view.view_distance;
     ASSERT_EQ(start, 320 * fixed_one);
     const auto p = beside(screen);
     const struct {
@@ -480,9 +480,9 @@ TEST_F(PaneTest, TheWheelZoomsByATenthOfTheDistanceAndStopsWhereTheZoomStops) {
                  {5, 1688739}};
     for (const auto& step : steps) {
         screen.play(move_to(p[0], p[1]) + "wheel " + std::to_string(step.notches) + "\npass 1\n");
-        EXPECT_EQ(pane->view_distance, step.distance) << step.notches;
+        EXPECT_EQ(pane->view.view_distance, step.distance) << step.notches;
     }
-    EXPECT_EQ(screen.pane(quad_top_right)->view_distance, start) << "only the pane under the pointer";
+    EXPECT_EQ(screen.pane(quad_top_right)->view.view_distance, start) << "only the pane under the pointer";
     EXPECT_EQ(screen.model()->changed, 0);
     // The pane shows the nearer view.
     const Rect& c = screen.client();
@@ -556,11 +556,11 @@ TEST_F(PaneTest, TheStripButtonsSetTheDisplaySwitches) {
         screen.play(move_to(c.x1 + 3, c.y1 + 3));
         const auto b = button_at(screen, step.button);
         screen.play(move_to(b[0], b[1]) + "down left\nup left\npass 1\n");
-        EXPECT_EQ(pane->show_vertex_markers, step.markers);
-        EXPECT_EQ(pane->show_wireframe, step.wireframe);
-        EXPECT_EQ(pane->show_solid, step.solid);
-        EXPECT_EQ(pane->translucent, step.translucent);
-        EXPECT_EQ(pane->lighting_mode, step.lighting);
+        EXPECT_EQ(pane->view.show_vertex_markers, step.markers);
+        EXPECT_EQ(pane->view.show_wireframe, step.wireframe);
+        EXPECT_EQ(pane->view.show_solid, step.solid);
+        EXPECT_EQ(pane->view.translucent, step.translucent);
+        EXPECT_EQ(pane->view.lighting_mode, step.lighting);
         RenderChoices choices;
         choices.markers = step.markers;
         choices.wireframe = step.wireframe;
@@ -569,18 +569,18 @@ TEST_F(PaneTest, TheStripButtonsSetTheDisplaySwitches) {
         choices.lighting = step.lighting;
         EXPECT_EQ(below_strip(screen.pixels()), below_strip(renderer_picture(path, w, h, choices)));
     }
-    EXPECT_EQ(screen.pane(quad_top_right)->lighting_mode, 2) << "the other panes keep theirs";
+    EXPECT_EQ(screen.pane(quad_top_right)->view.lighting_mode, 2) << "the other panes keep theirs";
 
     // Reset view after a pan and a zoom.
     const auto off = beside(screen);
     screen.play(drag(off[0], off[1], off[0] + 9, off[1] - 4, "right") + move_to(off[0], off[1]) + "wheel -5\n");
-    EXPECT_EQ(pane->pan_x, -9 * fixed_one);
+    EXPECT_EQ(pane->view.pan_x, -9 * fixed_one);
     screen.play(move_to(c.x1 + 3, c.y1 + 3));
     const auto b = button_at(screen, pane_button_reset_view);
     screen.play(move_to(b[0], b[1]) + "down left\nup left\npass 1\n");
-    EXPECT_EQ(pane->pan_x, 0);
-    EXPECT_EQ(pane->pan_y, 10 * fixed_one);
-    EXPECT_EQ(pane->view_distance, 320 * fixed_one);
+    EXPECT_EQ(pane->view.pan_x, 0);
+    EXPECT_EQ(pane->view.pan_y, 10 * fixed_one);
+    EXPECT_EQ(pane->view.view_distance, 320 * fixed_one);
     EXPECT_EQ(screen.model()->changed, 0) << "views and switches are no edits";
 }
 

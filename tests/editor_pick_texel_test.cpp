@@ -56,7 +56,7 @@ struct Agreement {
 
 // Which triangle the filler drew last at each pixel (-1: none): the order
 // drawn triangle by triangle, each alone into a cleared scratch picture.
-std::vector<int32_t> last_drawn(Model* model, const Pane& pane, int32_t w, int32_t h) {
+std::vector<int32_t> last_drawn(Model* model, const PaneView& pane, int32_t w, int32_t h) {
     std::vector<int32_t> id(size_t(w) * size_t(h), -1);
     Image* ones = image_alloc(model->header.skin_width, model->header.skin_height);
     std::memset(ones->pixels, 1, size_t(ones->width) * ones->height);
@@ -106,7 +106,7 @@ Agreement compare(Model* model, uint8_t view_kind, int32_t yaw, int32_t pitch, i
     Image* buffer = image_alloc(w, h);
     const DrawContext saved = draw_context;
     select_image_target(buffer);
-    Pane pane;
+    PaneView pane;
     pane_init(&pane, 0, 0, w - 1, h - 1, view_kind, model);
     pane.lighting_mode = lighting_none;
     pane.view_distance /= nearer;
@@ -209,7 +209,7 @@ TEST_F(PickTexelTest, FindsTheBoardsTexelsAcrossEachSquare) {
     write_file(path, board_model().bytes());
     Model* model = load_model_file(path);
     ASSERT_NE(model, nullptr);
-    Pane pane;
+    PaneView pane;
     pane_init(&pane, 0, 0, 319, 239, view_kind_main, model);
     project_pane(&pane);
     const ModelVertex* v = pane.screen_vertices;

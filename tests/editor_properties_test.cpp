@@ -191,7 +191,7 @@ TEST_F(PropertiesTest, TheFactsTellTheCountsAndTheLimits) {
         if (c->paint == label_paint && l->text && std::string(l->text).rfind("Frames", 0) == 0) facts = l->text;
     }
     EXPECT_NE(facts.find("Frames 4, 2 of them in 1 frame groups"), std::string::npos) << facts;
-    EXPECT_NE(facts.find("Skins 1, 0 of them skin groups (1 pictures), 8 x 4 texels"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("Skins 1, 0 of them skin groups (1 picture), 8 x 4 texels"), std::string::npos) << facts;
     EXPECT_NE(facts.find("Vertices 5, triangles 2"), std::string::npos) << facts;
     EXPECT_NE(facts.find("File size " + std::to_string(read_file(dir.file("m.mdl")).size()) + " bytes"),
               std::string::npos)

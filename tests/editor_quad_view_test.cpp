@@ -66,7 +66,7 @@ void expect_panes_as_rendered(const PaneScreen& screen, const std::string& path)
         const int32_t w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
         if (w <= 1 || h <= 1) continue;
         RenderChoices choices;
-        choices.view_kind = screen.pane(i)->view_kind;
+        choices.view_kind = screen.pane(i)->view.view_kind;
         EXPECT_EQ(differing(screen.pixels(i), renderer_picture(path, w, h, choices, pane_corner_tab_size)), 0)
             << "pane " << i << " at " << text_of(c);
     }
@@ -83,7 +83,7 @@ TEST_F(QuadViewTest, PanesStartInFourOrInOneAsTheSettingSays) {
                                                             "(11, 242)-(317, 468)", "(322, 242)-(628, 468)"}));
         const uint8_t kinds[] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
         for (int32_t i = 0; i < quad_pane_count; ++i) {
-            EXPECT_EQ(screen.pane(i)->view_kind, kinds[i]);
+            EXPECT_EQ(screen.pane(i)->view.view_kind, kinds[i]);
             EXPECT_FALSE(screen.pane(i)->base.hidden);
         }
         expect_panes_as_rendered(screen, path);
@@ -266,8 +266,8 @@ SceneStep start_playing() {
 SceneStep gestures() {
     return [](ModelWindow* w) {
         Pane* markers = w->quad_view->panes[quad_bottom_left];
-        markers->show_vertex_markers = 1;
-        w->quad_view->panes[quad_bottom_right]->show_wireframe = 1;
+        markers->view.show_vertex_markers = 1;
+        w->quad_view->panes[quad_bottom_right]->view.show_wireframe = 1;
         std::string script;
         script += "move " + spot(w, quad_top_left, 50, 50) + "\nwait 35\nwheel -60\nwait 35\n";
         script += "drag " + spot(w, quad_top_right, 20, 20) + " " + spot(w, quad_top_right, 60, 40) + " right\n";
@@ -421,7 +421,7 @@ PlayedScene play_scene(const Scene& scene, const std::string& model_path, bool t
                 gui_step();
                 out.screens.push_back(session.back_buffer());
                 std::string states;
-                for (const Pane* pane : w->quad_view->panes) states += char('0' + pane->redraw_state);
+                for (const Pane* pane : w->quad_view->panes) states += char('0' + pane->view.redraw_state);
                 out.redraw_states.push_back(states);
             }
         }

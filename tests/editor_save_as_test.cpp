@@ -168,6 +168,9 @@ TEST_F(SaveAsTest, EnterClosesTheNoticeInFrontOfTheDialog) {
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(std::string(field("name")->text), name);
         EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+        // The name field takes the keys again, to mend the name.
+        session.run("key x\npass 2");
+        EXPECT_EQ(std::string(field("name")->text), std::string(name) + "x");
     }
 }
 

@@ -6,6 +6,7 @@
 // Each is one step that Ctrl+Z takes back, and the tree follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,43 @@ TEST_F(TreeEditsTest, DuplicateAndADraggedFrameMove) {
     EXPECT_EQ(marked(w->model_tree->root), std::vector<std::string>{"run1"});
     session.run(undo);
     EXPECT_EQ(names(w->model), "stand1 stand2 run1 ");
+}
+
+// Duplicate reads the limits table: past the original engines' 256 frames
+// it asks first (Cancel leaves the model, "Go ahead" copies), and past the
+// 1024 current source ports load it refuses with the reason.
+TEST_F(TreeEditsTest, DuplicateAsksPastTheOriginalEnginesAndRefusesPastCurrentPorts) {
+    const struct {
+        int32_t frames;
+        const char* answer; // the question's button pressed; null: a refusal, told
+        int32_t after;
+        const char* text;
+    } cases[] = {
+        {256, "Cancel", 256, "Duplicating the frames gives 257 frames, more than 256, which the original Quake engines refuse."},
+        {256, "Go ahead", 257, "Duplicating the frames gives 257 frames, more than 256, which the original Quake engines refuse."},
+        {1024, nullptr, 1024,
+         "Duplicating the frames would give 1025 frames, more than 1024, which current source ports refuse. The frames "
+         "are left as they are."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "refused");
+        GuiSession session(0, true);
+        ScratchDir dir;
+        std::vector<std::string> frames;
+        for (int32_t i = 0; i < c.frames; ++i) frames.push_back("stand" + std::to_string(i + 1));
+        ModelWindow* w = open_pinned(session, dir, frames);
+        ASSERT_NE(w, nullptr);
+        session.run(press(w, "stand1") + tool(w, "Duplicate"));
+        EXPECT_EQ(w->model->header.num_frames, c.frames); // nothing yet
+        std::vector<std::string> texts = notice_texts();
+        for (std::string& text : texts) std::replace(text.begin(), text.end(), '\r', ' '); // the notice's line breaks
+        EXPECT_EQ(texts, std::vector<std::string>{c.text});
+        Button* button = notice_button(c.answer ? c.answer : "OK");
+        ASSERT_NE(button, nullptr);
+        session.run(centre_click(&button->label.base) + "\npass 2");
+        EXPECT_EQ(w->model->header.num_frames, c.after);
+        EXPECT_EQ(w->history->step_count, c.after - c.frames);
+    }
 }
 
 TEST_F(TreeEditsTest, SkinsGroupUngroupAndTheLastSkinStays) {

@@ -23,6 +23,7 @@
 #include "graphics/colour_tables.h"
 #include "graphics/image_decoders.h"
 #include "graphics/palette_mapping.h"
+#include "graphics/picture_formats.h"
 #include "support/pak_builder.h"
 #include "support/test_support.h"
 

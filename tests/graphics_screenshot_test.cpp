@@ -16,6 +16,7 @@
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/frame_buffer.h"
 #include "graphics/screenshot.h"
 #include "platform/input_backend.h"
 #include "support/gif_reader.h"

@@ -5,6 +5,7 @@
 // Edits the game's limits forbid change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model.h"
+#include "model/model_limits.h"
 #include "support/mdl_builder.h"
 
 namespace {
@@ -220,6 +222,13 @@ TEST_F(FrameEditsTest, EachEditUndoneRedoneSavedAndReadBack) {
         {"a skin group cannot join a group", edit_kind_skins,
          [](Model* m) { return skin_group_make(m, 2, 3, group_default_seconds); }, ""},
         {"a frame past the end", edit_kind_frames, [](Model* m) { return frame_delete(m, 7); }, ""},
+        // End times past 32767 s do not fit 16.16: such a group is refused.
+        {"a frame group lasting 32768 s", edit_kind_frames,
+         [](Model* m) { return frame_group_make(m, 5, 6, 16384 * fixed_one); }, ""},
+        {"a skin group lasting 32768 s", edit_kind_skins,
+         [](Model* m) { return skin_group_make(m, 0, 1, 16384 * fixed_one); }, ""},
+        {"a duration taking the group past 32767 s", edit_kind_properties,
+         [](Model* m) { return frame_group_set_duration(m, 0, 1, 32767 * fixed_one + fixed_one / 2); }, ""},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,8 +267,86 @@ TEST_F(FrameEditsTest, EachEditUndoneRedoneSavedAndReadBack) {
     }
 }
 
-// The model's last frame and last skin stay, and a duplicate never takes a
-// model past the game's frame limit.
+// A group whose times are near the top of 16.16 takes no more frames: a
+// duplicate inside it or a frame moved into it is refused and changes
+// nothing, while a move inside it is made.
+TEST_F(FrameEditsTest, AGroupNearTheLongestTakesNoMoreFrames) {
+    const struct {
+        const char* what;
+        bool (*edit)(Model*);
+        bool done;
+    } cases[] = {
+        {"duplicate inside", [](Model* m) { return frame_duplicate(m, 3); }, false},
+        {"move a single frame in", [](Model* m) { return frame_move(m, 0, 3); }, false},
+        {"move inside", [](Model* m) { return frame_move(m, 2, 4); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model* m = load(fixture());
+        ASSERT_NE(m, nullptr);
+        // The group ends at 32767.9 s: 0.1 s more is past the top.
+        ASSERT_TRUE(frame_group_set_duration(m, 0, 1, 32767 * fixed_one + 26214));
+        const std::string before = described(m);
+        EXPECT_EQ(c.edit(m), c.done);
+        if (!c.done) {
+            EXPECT_EQ(described(m), before);
+        }
+        const FrameGroup& group = m->frame_groups[0];
+        for (int32_t k = 0; k < group.frame_count; ++k) EXPECT_GT(group.intervals[k].seconds, 0) << k;
+        destroy_model(m);
+    }
+}
+
+// A move inside a group keeps each end time that stays as its float was
+// read, and only the times it changes get new floats: moved there and back
+// where the changed times are exact, the model saves as it was read.
+TEST_F(FrameEditsTest, AMoveInsideAGroupKeepsTheFloatsOfTimesThatStay) {
+    MdlBuilder b = small_model({"a"});
+    BuilderFrameEntry frames;
+    frames.group = true;
+    // The first two end times are exact in 16.16; the last two are not.
+    frames.intervals = {0.125f, 0.375f, 0.7777777f, 1.0987654f};
+    uint8_t offset = 1;
+    for (const char* name : {"g1", "g2", "g3", "g4"}) frames.frames.push_back(builder_frame(name, 5, offset++));
+    b.frames.push_back(frames);
+    const std::string bytes = b.bytes();
+    auto encoded = [](Model* m) {
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        EXPECT_TRUE(mdl_encode(m, &data, &size));
+        std::string text(reinterpret_cast<char*>(data), size);
+        mem_free(data);
+        return text;
+    };
+    const struct {
+        int32_t from, to;
+        bool back_exact; // the times changed on the way are exact, so the way back gives the file again
+    } moves[] = {{1, 2, true}, {2, 1, true}, {1, 3, false}, {4, 2, false}, {2, 4, false}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(std::to_string(move.from) + " to " + std::to_string(move.to));
+        Model* m = load(bytes);
+        ASSERT_NE(m, nullptr);
+        const std::string saved = encoded(m);
+        ASSERT_TRUE(frame_move(m, move.from, move.to));
+        // Times before the frames the move passes over and the last stay, float for float.
+        const int32_t low = std::min(move.from, move.to) - 1;
+        for (int32_t k = 0; k < low; ++k) {
+            EXPECT_EQ(m->frame_groups[0].intervals[k].bits, bits_of(frames.intervals[k])) << k;
+        }
+        for (int32_t k = std::max(move.from, move.to) - 1; k < 4; ++k) {
+            EXPECT_EQ(m->frame_groups[0].intervals[k].bits, bits_of(frames.intervals[k])) << k;
+        }
+        ASSERT_TRUE(frame_move(m, move.to, move.from));
+        if (move.back_exact) {
+            EXPECT_EQ(encoded(m), saved);
+        }
+        destroy_model(m);
+    }
+}
+
+// The model's last frame and last skin stay, and a duplicate takes a model
+// up to the frames and skins current source ports load (past the original
+// engines' 256 frames) and never past them.
 TEST_F(FrameEditsTest, TheLastFrameAndSkinStayAndTheFrameLimitHolds) {
     MdlBuilder b = small_model({"only"});
     const std::string one = b.bytes();
@@ -269,10 +356,28 @@ TEST_F(FrameEditsTest, TheLastFrameAndSkinStayAndTheFrameLimitHolds) {
     EXPECT_FALSE(skin_delete(m, 0));
     EXPECT_EQ(m->header.num_frames, 1);
     EXPECT_EQ(m->header.num_skins, 1);
-    for (int i = 1; i < engine_frame_limit; ++i) ASSERT_TRUE(frame_duplicate(m, 0));
-    EXPECT_EQ(m->header.num_frames, engine_frame_limit);
-    EXPECT_FALSE(frame_duplicate(m, 0));
-    EXPECT_EQ(m->header.num_frames, engine_frame_limit);
+    const struct {
+        const char* row; // of the limits table
+        bool (*duplicate)(Model*);
+        int32_t (*count)(const Model*);
+    } cases[] = {
+        {"frames", [](Model* model) { return frame_duplicate(model, 0); },
+         [](const Model* model) { return model->header.num_frames; }},
+        {"skins", [](Model* model) { return skin_duplicate(model, 0); },
+         [](const Model* model) { return model->skin_entry_count; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        int32_t limit = 0;
+        for (int32_t i = 0; i < model_limit_count; ++i)
+            if (std::string(model_limits[i].name) == c.row) limit = model_limits[i].current;
+        ASSERT_GT(limit, 0);
+        for (int32_t i = c.count(m); i < limit; ++i) ASSERT_TRUE(c.duplicate(m)) << i;
+        EXPECT_EQ(c.count(m), limit);
+        EXPECT_FALSE(c.duplicate(m));
+        EXPECT_EQ(c.count(m), limit);
+    }
+    EXPECT_EQ(m->header.num_frames, 1024);
     destroy_model(m);
 }
 

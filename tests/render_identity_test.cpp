@@ -171,7 +171,7 @@ protected:
     // combinations chosen, by draw_pane and by the reference. Returns the
     // number of mismatching drawings (each reported).
     int compare_view(Model* model, const std::string& name, const View& view, const std::vector<Switches>& switches) {
-        Pane pane;
+        PaneView pane;
         pane_init(&pane, pane_rect.x1, pane_rect.y1, pane_rect.x2, pane_rect.y2, view.kind, model);
         if (view.distance == Distance::near) {
             pane.view_distance /= 3;
@@ -410,9 +410,9 @@ protected:
                                {sx + 5, sy + 5, target_width - 1, target_height - 1}};
         const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
         // The same panes twice: drawn at once, and in turn by draw_pane.
-        Pane panes[4], twins[4];
-        Pane* list[4];
-        Pane* twin_list[4];
+        PaneView panes[4], twins[4];
+        PaneView* list[4];
+        PaneView* twin_list[4];
         for (int i = 0; i < 4; ++i) {
             pane_init(&panes[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
             pane_init(&twins[i], rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
@@ -422,9 +422,9 @@ protected:
         const std::vector<Switches> switches = all_switches();
         for (size_t c = 0; c < switches.size(); c += 2) {
             const Switches& sw = switches[c];
-            for (Pane* set : {panes, twins})
+            for (PaneView* set : {panes, twins})
                 for (int i = 0; i < 4; ++i) {
-                    Pane& p = set[i];
+                    PaneView& p = set[i];
                     p.show_solid = sw.solid;
                     p.show_wireframe = sw.wireframe;
                     p.show_vertex_markers = sw.markers;
@@ -439,12 +439,12 @@ protected:
             set_clip(c % 3 == 1 ? partial_clip : Rect{0, 0, target_width - 1, target_height - 1});
 
             fill_background();
-            for (Pane& p : panes) reference_drawing::draw_pane_contents(&p);
+            for (PaneView& p : panes) reference_drawing::draw_pane_contents(&p);
             const std::vector<uint8_t> expected = picture();
             // Drawn, drawn and kept, shown from the kept pictures.
             for (int paint = 0; paint < 3; ++paint) {
                 fill_background();
-                for (Pane& p : twins) draw_pane(&p);
+                for (PaneView& p : twins) draw_pane(&p);
                 const std::vector<uint8_t> in_turn = picture();
                 fill_background();
                 draw_panes(list, 4);
@@ -463,8 +463,8 @@ protected:
                 }
             }
         }
-        for (Pane& p : twins) pane_release(&p);
-        for (Pane& p : panes) pane_release(&p);
+        for (PaneView& p : twins) pane_release(&p);
+        for (PaneView& p : panes) pane_release(&p);
     }
 };
 
@@ -512,10 +512,10 @@ TEST_F(LargeFourPaneTest, TheLargestCorpusModelAtDesktopSizes) {
 TEST_F(FourPaneTest, OverlappingPanesAreDrawnInTurn) {
     Model* model = build_ball_and_box(64, 32, false);
     ASSERT_NE(model, nullptr);
-    Pane a, b;
+    PaneView a, b;
     pane_init(&a, 0, 0, 200, 150, view_kind_main, model);
     pane_init(&b, 100, 60, 299, 227, view_kind_side, model);
-    Pane* list[2] = {&a, &b};
+    PaneView* list[2] = {&a, &b};
     model->needs_transform = 1;
     project_model_panes(model, list, 2);
     fill_background();

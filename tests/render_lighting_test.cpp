@@ -10,6 +10,9 @@
 #include "files/file_access.h"
 #include "graphics/colour_tables.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
+#include "render/pane.h"
+#include "render/rasterizer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -146,6 +149,28 @@ TEST_F(LightingCacheTest, ACacheThatCannotBeWrittenLeavesTheBuiltMapInUse) {
     ASSERT_EQ(0, mkdir(dir.file(lighting_cache_name).c_str(), 0755));
     load_lighting_map();
     EXPECT_TRUE(map_is_built());
+}
+
+// The table of lighting modes: one entry per pane value, the filler the
+// renderer takes for it, and "No lighting" for any other value.
+TEST(LightingModes, EachModeHasItsFillersAndOtherValuesDrawUnlit) {
+    const struct {
+        uint8_t id;
+        TriangleFiller opaque, translucent;
+        const char* tooltip;
+    } cases[] = {
+        {lighting_none, fill_plain, fill_plain_translucent, "No lighting"},
+        {lighting_disco, fill_disco, fill_disco, "Disco lighting =)"},
+        {lighting_specular, fill_specular, fill_specular_translucent, "Specular lighting"},
+        {7, fill_plain, fill_plain_translucent, "No lighting"},
+    };
+    for (const auto& c : cases) {
+        const LightingMode& mode = lighting_mode_of(c.id);
+        EXPECT_STREQ(mode.tooltip, c.tooltip) << int(c.id);
+        EXPECT_EQ(filler_for(c.id, 0), c.opaque) << int(c.id);
+        EXPECT_EQ(filler_for(c.id, 1), c.translucent) << int(c.id);
+    }
+    for (int32_t k = 0; k < lighting_mode_count; ++k) EXPECT_EQ(&lighting_mode_of(lighting_modes[k].id), &lighting_modes[k]);
 }
 
 } // namespace

@@ -288,7 +288,7 @@ protected:
         if (model->header.num_frames > 0) select_frame(model, model->header.num_frames - 1);
         if (model->header.num_skins > 0) select_skin(model, model->header.num_skins - 1);
         animation_tick(model);
-        Pane pane;
+        PaneView pane;
         pane_init(&pane, 0, 0, target_width - 1, target_height - 1, view_kind_main, model);
         project_pane(&pane);
         pane.lighting_mode = 2;

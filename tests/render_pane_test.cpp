@@ -58,7 +58,7 @@ protected:
 
     Image* target = nullptr;
     Model* model = nullptr;
-    Pane pane;
+    PaneView pane;
 };
 
 TEST_F(PaneTest, DrawsTwiceAfterAProjectionKeepingThePictureTheSecondTime) {
@@ -227,7 +227,7 @@ Model* load_shell_model() {
 void draw_from_inside(Model* model) {
     select_object(model, 0);
     for (uint8_t kind : {view_kind_main, view_kind_side, view_kind_top, view_kind_back}) {
-        Pane near;
+        PaneView near;
         pane_init(&near, 0, 0, width - 1, height - 1, kind, model);
         near.show_wireframe = near.show_vertex_markers = 1;
         for (int32_t distance : {0, 1, 65536, 16 * 65536}) {

@@ -14,6 +14,7 @@
 #include "devices/video.h"
 #include "files/settings.h"
 #include "graphics/draw.h"
+#include "graphics/frame_buffer.h"
 #include "platform/input_backend.h"
 #include "render/animation.h"
 #include "render/pane.h"
@@ -38,7 +39,7 @@ struct Seen {
 };
 Seen seen;
 
-void note_repaint(Pane* pane) {
+void note_repaint(PaneView* pane) {
     ++seen.repaints;
     seen.timer_off = seen.timer_off && !timer_installed;
     seen.smoothing_off = seen.smoothing_off && !frame_smoothing;
@@ -46,7 +47,7 @@ void note_repaint(Pane* pane) {
     draw_pane(pane); // as the interface would: busy, so nothing is drawn
 }
 
-void note_redraw_above(Pane* pane) {
+void note_redraw_above(PaneView* pane) {
     ++seen.redraws_above;
     seen.busy_at_redraw = pane->busy != 0;
 }
@@ -117,7 +118,7 @@ protected:
     int32_t saved_vidmode;
     DrawContext saved_context;
     Model* model = nullptr;
-    Pane pane;
+    PaneView pane;
 };
 
 TEST_F(RecordingTest, EveryFrameOfTheAnimationOnceATenthOfASecondApiece) {
@@ -197,7 +198,7 @@ TEST_F(RecordingTest, AFileThatCannotBeWrittenLeavesEverythingAsItWas) {
     EXPECT_EQ(seen.redraws_above, 1);
     EXPECT_TRUE(std::filesystem::is_directory("anim.gif"));
 
-    Pane empty;
+    PaneView empty;
     pane_init(&empty, 0, 0, 9, 9, view_kind_main, nullptr);
     EXPECT_FALSE(record_animation(&empty, Rect{0, 0, 9, 9}, nullptr, &failure));
     EXPECT_STREQ(failure, "Cannot write anim.gif: Invalid argument");

@@ -5,10 +5,10 @@
 #include <deque>
 #include <vector>
 
+#include "base/sine_table.h"
 #include "devices/video.h"
 #include "files/settings.h"
 #include "render/pane.h"
-#include "render/sine_table.h"
 #include "render/view_transform.h"
 #include "support/render_model.h"
 
@@ -29,12 +29,12 @@ protected:
         video_mode_number = saved_mode;
         reversepitch = 0;
         reversepanning = 0;
-        for (Pane& p : panes) pane_release(&p);
+        for (PaneView& p : panes) pane_release(&p);
         destroy_model(model);
     }
 
     // A model of `vertices` vertices and a pane over (0, 0)-(639, 479).
-    Pane* make_pane(uint8_t kind, int32_t vertices = 3) {
+    PaneView* make_pane(uint8_t kind, int32_t vertices = 3) {
         if (!model) {
             RenderModelShape shape;
             shape.vertex_count = vertices;
@@ -55,7 +55,7 @@ protected:
 
     uint16_t saved_mode = 0;
     Model* model = nullptr;
-    std::deque<Pane> panes;
+    std::deque<PaneView> panes;
 };
 
 TEST_F(ViewTransformTest, SineTableStopsShortOfOne) {
@@ -136,7 +136,7 @@ TEST_F(ViewTransformTest, ProjectsEachViewKindAlongItsOwnAxes) {
         {view_kind_back, -20, 10, -5},
     };
     for (const auto& c : cases) {
-        Pane* pane = make_pane(c.kind);
+        PaneView* pane = make_pane(c.kind);
         pane->pan_x = pane->pan_y = 0;
         pane->view_distance = 100 * unit;
         set_rotated(0, 10 * unit, -20 * unit, 5 * unit);
@@ -151,7 +151,7 @@ TEST_F(ViewTransformTest, ProjectsEachViewKindAlongItsOwnAxes) {
 }
 
 TEST_F(ViewTransformTest, PanAndDistanceOffsetTheViewCoordinates) {
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     pane->pan_x = 3 * unit;
     pane->pan_y = -4 * unit;
     pane->view_distance = 64 * unit;
@@ -163,7 +163,7 @@ TEST_F(ViewTransformTest, PanAndDistanceOffsetTheViewCoordinates) {
 }
 
 TEST_F(ViewTransformTest, AVertexAtOrBehindTheEyeIsNotDivided) {
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     pane->view_distance = 50 * unit;
     set_rotated(0, 7 * unit, 7 * unit, -50 * unit);  // exactly at the eye
     set_rotated(1, 7 * unit, 7 * unit, -80 * unit);  // behind it
@@ -178,7 +178,7 @@ TEST_F(ViewTransformTest, AVertexAtOrBehindTheEyeIsNotDivided) {
 }
 
 TEST_F(ViewTransformTest, UpInTheModelIsUpInTheMainPane) {
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     model->shown_vertices[1].z = 10 * unit;  // vertex 0 at the origin
     project_pane(pane);
     EXPECT_EQ(+model->needs_transform, 0);
@@ -191,7 +191,7 @@ TEST_F(ViewTransformTest, UpInTheModelIsUpInTheMainPane) {
 
 TEST_F(ViewTransformTest, UnprojectFindsTheRotatedPositionUnderTheMouse) {
     for (uint8_t kind : {view_kind_main, view_kind_side, view_kind_top, view_kind_back}) {
-        Pane* pane = make_pane(kind);
+        PaneView* pane = make_pane(kind);
         pane->pan_x = 2 * unit;
         pane->pan_y = -3 * unit;
         pane->view_distance = 60 * unit;
@@ -209,7 +209,7 @@ TEST_F(ViewTransformTest, UnprojectFindsTheRotatedPositionUnderTheMouse) {
 
 TEST_F(ViewTransformTest, TallPixelsCompressTheVerticalScaleAndUnprojectUndoesIt) {
     video_mode_number = video_mode_320x200;
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     pane->pan_x = pane->pan_y = 0;
     pane->view_distance = 1024 * unit;
     // x' = 72 units at depth 1024 units: 72 pixels before the squeeze, 59 after.
@@ -229,7 +229,7 @@ TEST_F(ViewTransformTest, TallPixelsCompressTheVerticalScaleAndUnprojectUndoesIt
 }
 
 TEST_F(ViewTransformTest, ANewPaneLooksFromFourRadiiAway) {
-    Pane* pane = make_pane(view_kind_side, 4);
+    PaneView* pane = make_pane(view_kind_side, 4);
     EXPECT_EQ(pane->pan_x, 0);
     EXPECT_EQ(pane->view_distance, 40 * unit);
     EXPECT_EQ(pane->pan_y, (40 * unit) >> 5);
@@ -270,7 +270,7 @@ TEST_F(ViewTransformTest, TurningChangesPitchOnlyInTheMainAndBackPanes) {
         {view_kind_top, 1, -2, 9, 32, 0},
     };
     for (const auto& c : cases) {
-        Pane* pane = make_pane(c.kind);
+        PaneView* pane = make_pane(c.kind);
         reversepitch = c.reverse;
         model->yaw = 2048;
         model->pitch = -1024;
@@ -283,7 +283,7 @@ TEST_F(ViewTransformTest, TurningChangesPitchOnlyInTheMainAndBackPanes) {
 }
 
 TEST_F(ViewTransformTest, PanningMovesOneUnitPerPixel) {
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     pane->pan_x = pane->pan_y = 0;
     view_drag(pane, 3, -2, drag_button_right);
     EXPECT_EQ(pane->pan_x, -3 * unit);
@@ -300,7 +300,7 @@ TEST_F(ViewTransformTest, PanningMovesOneUnitPerPixel) {
 }
 
 TEST_F(ViewTransformTest, ZoomingInStopsAtSixteenUnits) {
-    Pane* pane = make_pane(view_kind_main);
+    PaneView* pane = make_pane(view_kind_main);
     pane->view_distance = 40 * unit;
     view_drag(pane, 0, 2, drag_button_left | drag_button_right);
     EXPECT_EQ(pane->view_distance, 32 * unit);
@@ -314,13 +314,13 @@ TEST_F(ViewTransformTest, ZoomingInStopsAtSixteenUnits) {
 }
 
 TEST_F(ViewTransformTest, PanesOfAModelShareOneRotationPerChange) {
-    Pane* main_pane = make_pane(view_kind_main);
-    Pane* side = make_pane(view_kind_side);
+    PaneView* main_pane = make_pane(view_kind_main);
+    PaneView* side = make_pane(view_kind_side);
     side->hidden = 1;
     static int repaints;
     repaints = 0;
-    main_pane->repaint = side->repaint = [](Pane*) { ++repaints; };
-    Pane* list[2] = {main_pane, side};
+    main_pane->repaint = side->repaint = [](PaneView*) { ++repaints; };
+    PaneView* list[2] = {main_pane, side};
 
     model->shown_vertices[0].x = 5 * unit;
     project_model_panes(model, list, 2);
@@ -361,10 +361,10 @@ TEST_F(ViewTransformTest, PanesOfALargeModelProjectedTogetherAsInTurn) {
     }
     const uint8_t kinds[4] = {view_kind_main, view_kind_side, view_kind_top, view_kind_back};
     const Rect rects[4] = {{0, 0, 317, 237}, {322, 0, 639, 237}, {0, 242, 317, 479}, {322, 242, 639, 479}};
-    Pane* together[4];
-    Pane* in_turn[4];
+    PaneView* together[4];
+    PaneView* in_turn[4];
     for (int i = 0; i < 4; ++i) {
-        for (Pane** list : {together, in_turn}) {
+        for (PaneView** list : {together, in_turn}) {
             panes.emplace_back();
             pane_init(&panes.back(), rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2, kinds[i], model);
             list[i] = &panes.back();
@@ -372,9 +372,9 @@ TEST_F(ViewTransformTest, PanesOfALargeModelProjectedTogetherAsInTurn) {
         // A near view in one pane: vertices behind the eye too.
         if (i == 3) together[i]->view_distance = in_turn[i]->view_distance = 10 * unit;
     }
-    static std::vector<Pane*> repainted;
+    static std::vector<PaneView*> repainted;
     repainted.clear();
-    for (int i = 0; i < 4; ++i) together[i]->repaint = in_turn[i]->repaint = [](Pane* p) { repainted.push_back(p); };
+    for (int i = 0; i < 4; ++i) together[i]->repaint = in_turn[i]->repaint = [](PaneView* p) { repainted.push_back(p); };
 
     for (int turn = 0; turn < 3; ++turn) {
         model->yaw += 300;
@@ -382,8 +382,8 @@ TEST_F(ViewTransformTest, PanesOfALargeModelProjectedTogetherAsInTurn) {
         model->needs_transform = 1;
         repainted.clear();
         project_model_panes(model, together, 4);
-        EXPECT_EQ(repainted, std::vector<Pane*>(together, together + 4));
-        for (Pane* p : in_turn) {
+        EXPECT_EQ(repainted, std::vector<PaneView*>(together, together + 4));
+        for (PaneView* p : in_turn) {
             model->needs_transform = 1;
             project_pane(p);
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/main_sequence.h"
 #include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"

@@ -241,6 +241,8 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
     write_file(dir.file("beast.mdl"), tool_model().bytes());
     MdlBuilder single = small_model({"only"});
     write_file(dir.file("one.mdl"), single.bytes());
+    write_file(dir.file("ten.mdl"), sized_model(3, 1, 10, 2).bytes());
+    write_file(dir.file("heavy.mdl"), sized_model(2001, 1, 1, 1).bytes());
     const std::string usage = std::string("usage: tarn-tool mdl-edit NAME OUT [--rename-frame=I:NAME] [--delete-frame=I] "
                                           "[--move-frame=I:J] [--group-frames=A-B[:SECONDS]] [--ungroup-frames=I] "
                                           "[--group-skins=A-B[:SECONDS]] [--flags=N|+NAME|-NAME] [--sync=0|1] "
@@ -267,7 +269,18 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
         {"beast.mdl out.mdl --rename-frame=0:x --delete-frame=9",
          "tarn-tool mdl-edit: beast.mdl: --delete-frame=9: frame 9 is not in the model (it has 4 frames)\n"},
         {"missing.mdl out.mdl --sync=1", "tarn-tool mdl-edit: missing.mdl: Unable to open file\n"},
-        {"beast.mdl no/such/dir/out.mdl --sync=1", "tarn-tool mdl-edit: no/such/dir/out.mdl: cannot save the model\n"},
+        // A group's end times past 32767 s do not fit its 16.16 times.
+        {"ten.mdl out.mdl --group-frames=0-9:3599",
+         "tarn-tool mdl-edit: ten.mdl: --group-frames=0-9:3599: 10 frames of 3599 s each would last 35990 s, more "
+         "than a group's times can hold (32767 s)\n"},
+        {"ten.mdl out.mdl --group-skins=0-1:3599 --group-frames=0-9:3276.8",
+         "tarn-tool mdl-edit: ten.mdl: --group-frames=0-9:3276.8: 10 frames of 3276.8 s each would last 32768 s, more "
+         "than a group's times can hold (32767 s)\n"},
+        // A model current source ports refuse is not written.
+        {"heavy.mdl out.mdl --sync=1",
+         "tarn-tool mdl-edit: heavy.mdl: 2001 vertices, more than 2000 (limit of current source ports)\n"},
+        {"beast.mdl no/such/dir/out.mdl --sync=1",
+         "tarn-tool mdl-edit: no/such/dir/out.mdl: cannot save the model: No such file or directory\n"},
         {"beast.mdl out.mdl --sync=2", usage},
         {"beast.mdl out.mdl --group-frames=0-1:0", usage},
         {"beast.mdl out.mdl --eye=1,2", usage},
@@ -279,6 +292,13 @@ TEST(ToolModel, EditFailuresNameTheToolTheFileAndTheReasonAndWriteNothing) {
         EXPECT_EQ(run(std::string("mdl-edit ") + c.arguments, &out, &errors), 1) << c.arguments;
         EXPECT_EQ(errors, c.text) << c.arguments;
         EXPECT_FALSE(file_exists(dir.file("out.mdl"))) << c.arguments;
+    }
+    // A full disk is told with the system's reason, as mdl-resave tells it.
+    struct stat st;
+    if (stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+        std::string out, errors;
+        EXPECT_EQ(run("mdl-edit beast.mdl /dev/full --sync=1", &out, &errors), 1);
+        EXPECT_EQ(errors, "tarn-tool mdl-edit: /dev/full: cannot save the model: No space left on device\n");
     }
 }
 

@@ -1,4 +1,4 @@
 // tarn: the interactive model editor.
-#include "core/startup.h"
+#include "app/main_sequence.h"
 
 int main(int argc, char** argv) { return program_main(argc, argv); }

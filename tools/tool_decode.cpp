@@ -9,6 +9,7 @@
 #include "files/file_access.h"
 #include "graphics/colour_tables.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "tools/tool_commands.h"
 #include "tools/tool_picture_output.h"
 

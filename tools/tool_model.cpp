@@ -12,7 +12,7 @@
 #include "core/numeric.h"
 #include "model/mdl_loader.h"
 #include "model/frame_edits.h"
-#include "model/mdl_writer.h"
+#include "model/model_limits.h"
 #include "tools/tool_commands.h"
 
 namespace {
@@ -338,6 +338,17 @@ const char* option_value(const char* argument, const char* key) {
     return std::strncmp(argument, key, n) == 0 && argument[n] == '=' ? argument + n + 1 : nullptr;
 }
 
+// Why the frames or skins first..last of `seconds` each make no group (their
+// end times would not fit), or empty.
+std::string group_time_problem(const char* what, int32_t first, int32_t last, fixed16 seconds) {
+    if (group_times_fit(int64_t(last) - first + 1, seconds)) return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %s of %g s each would last %g s, more than a group's times can hold (32767 s)",
+                  int(last - first + 1), what, double(seconds) / 65536.0,
+                  (double(last) - first + 1) * double(seconds) / 65536.0);
+    return text;
+}
+
 std::string frame_range_text(const Model* model) {
     return "(it has " + std::to_string(model->header.num_frames) + " frames)";
 }
@@ -385,7 +396,9 @@ bool apply_edit(Model* model, const char* argument, std::string* why) {
         }
         if (b >= frames) return no_frame(b);
         if (!frame_group_make(model, a, b, seconds)) {
-            *why = "frames " + std::to_string(a) + " to " + std::to_string(b) + " are not all single frames";
+            *why = group_time_problem("frames", a, b, seconds);
+            if (why->empty())
+                *why = "frames " + std::to_string(a) + " to " + std::to_string(b) + " are not all single frames";
             return false;
         }
         return true;
@@ -408,7 +421,9 @@ bool apply_edit(Model* model, const char* argument, std::string* why) {
             return false;
         }
         if (!skin_group_make(model, a, b, seconds)) {
-            *why = "skins " + std::to_string(a) + " to " + std::to_string(b) + " are not all single skins";
+            *why = group_time_problem("skins", a, b, seconds);
+            if (why->empty())
+                *why = "skins " + std::to_string(a) + " to " + std::to_string(b) + " are not all single skins";
             return false;
         }
         return true;
@@ -446,6 +461,20 @@ bool apply_edit(Model* model, const char* argument, std::string* why) {
     return false;
 }
 
+// Whether the model breaks a limit of current source ports (which then
+// refuse it): each such problem is told, one line each.
+bool breaks_current_limits(const char* command, const char* file, const Model* model) {
+    ModelMeasures measures;
+    model_measure(model, &measures);
+    ModelProblem problems[model_problem_capacity];
+    const int32_t count = model_check_limits(&measures, problems, model_problem_capacity);
+    if (model_worst_limit(problems, count) != limit_class_current) return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (problems[i].refused_by == limit_class_current)
+            tool_fail(command, file, "%s (%s)", problems[i].text, limit_class_words(limit_class_current));
+    return true;
+}
+
 int run_mdl_edit(int argc, char** argv) {
     if (argc < 3) return tool_usage(argv[0], edit_usage);
     for (int i = 3; i < argc; ++i)
@@ -463,8 +492,11 @@ int run_mdl_edit(int argc, char** argv) {
             return tool_fail(argv[0], argv[1], "%s: %s", argv[i], why.c_str());
         }
     }
-    const bool saved = save_mdl(argv[2], model);
-    if (!saved) tool_fail(argv[0], argv[2], "cannot save the model");
+    if (breaks_current_limits(argv[0], argv[1], model)) {
+        finish(model);
+        return 1;
+    }
+    const bool saved = tool_save_model(argv[0], argv[2], model);
     finish(model);
     return saved ? 0 : 1;
 }

@@ -1,13 +1,15 @@
-// Pictures out of tarn-tool: graphics/picture_write_named.h writes them, and a
-// failure is printed as one line of the sub-command's.
+// Pictures out of tarn-tool, through the program's table of picture formats
+// (graphics/picture_formats.h); a failure is printed as one line of the
+// sub-command's.
 #include "tools/tool_picture_output.h"
 
 #include "graphics/picture_file.h"
 #include "tools/tool_commands.h"
 
 bool tool_check_picture_name(const char* command, const char* path) {
-    if (picture_format_of(path) != PictureFormat::unknown) return true;
-    tool_fail(command, path, "cannot write pictures of this kind (the name must end in .bmp, .png, .gif or .pcx)");
+    if (picture_format_of(path) != PictureFormatId::unknown) return true;
+    tool_fail(command, path, "cannot write pictures of this kind (the name must end in %s)",
+              picture_written_extensions());
     return false;
 }
 

@@ -84,7 +84,7 @@ then renamed out of: the output is replaced only by a whole recording, and
 nothing else in the user's folder is touched.
 ================
 */
-bool record_into(Pane* pane, const RenderOptions& o, const char* out) {
+bool record_into(PaneView* pane, const RenderOptions& o, const char* out) {
     std::string scratch = folder_of(out);
     scratch += "/.tarn-record-XXXXXX";
     if (!mkdtemp(scratch.data())) return tool_fail("record", out, "cannot write here (%s)", std::strerror(errno)), false;
@@ -141,7 +141,7 @@ int run_record(int argc, char** argv) {
             if (r.animation) select_animation(model, animation);
             animation_tick(model);
             Image* buffer = image_alloc(r.options.width, r.options.height);
-            Pane pane;
+            PaneView pane;
             tool_pane_init(&pane, model, buffer, r.options);
             project_pane(&pane);
             if (record_into(&pane, r.options, r.out)) status = 0;

@@ -13,6 +13,7 @@
 #include "model/model_operations.h"
 #include "render/animation.h"
 #include "render/lighting.h"
+#include "render/lighting_modes.h"
 #include "render/pane.h"
 #include "render/view_transform.h"
 #include "tools/tool_commands.h"
@@ -109,7 +110,7 @@ bool parse_render_option(const char* a, RenderOptions* o) {
         return tool_parse_int(v, &o->view_kind) &&
                (o->view_kind == 0 || o->view_kind == 1 || o->view_kind == 2 || o->view_kind == 4);
     if ((v = tool_option_value(a, "--lighting")))
-        return tool_parse_int(v, &o->lighting) && o->lighting >= 0 && o->lighting <= 2;
+        return tool_parse_int(v, &o->lighting) && o->lighting >= 0 && o->lighting < lighting_mode_count;
     if ((v = tool_option_value(a, "--frame"))) return tool_parse_int(v, &o->frame) && o->frame >= 0;
     if ((v = tool_option_value(a, "--skin"))) return tool_parse_skin_choice(v, &o->skin, &o->skin_picture);
     if ((v = tool_option_value(a, "--object"))) return tool_parse_int(v, &o->object) && o->object >= 0;
@@ -176,7 +177,7 @@ bool apply_render_choices(const char* command, const char* name, Model* model, c
     return true;
 }
 
-void tool_pane_init(Pane* pane, Model* model, Image* target, const RenderOptions& o) {
+void tool_pane_init(PaneView* pane, Model* model, Image* target, const RenderOptions& o) {
     std::memset(target->pixels, 0, size_t(target->width) * size_t(target->height));
     select_image_target(target);
     pane_init(pane, 0, 0, o.width - 1, o.height - 1, uint8_t(o.view_kind), model);
@@ -191,7 +192,7 @@ Image* render_model_picture(Model* model, const RenderOptions& o) {
     // A model window runs one animation step before its panes are drawn.
     animation_tick(model);
     Image* buffer = image_alloc(o.width, o.height);
-    Pane pane;
+    PaneView pane;
     tool_pane_init(&pane, model, buffer, o);
     project_pane(&pane);
     draw_pane(&pane);

@@ -61,7 +61,7 @@ bool apply_render_choices(const char* command, const char* name, Model* model, c
 // A pane of the options' size at the origin of `target` (which is that size
 // and becomes the drawing target), set up as a new pane is, with the
 // options' modes; the caller releases it with pane_release.
-void tool_pane_init(Pane* pane, Model* model, Image* target, const RenderOptions& options);
+void tool_pane_init(PaneView* pane, Model* model, Image* target, const RenderOptions& options);
 
 // The model drawn as a new pane of the options' size shows it, after the
 // one animation step a model window runs first: a new picture (the caller

@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "devices/video.h"
 #include "graphics/image_decoders.h"
+#include "graphics/picture_formats.h"
 #include "model/mdl_loader.h"
 #include "model/mdl_writer.h"
 #include "model/model_operations.h"
@@ -63,8 +64,7 @@ int run_skin_export(int argc, char** argv) {
     const bool ok = model && tool_write_picture("skin-export", argv[3], model->skins[index]);
     // Only PNG keeps colour 255 (as transparency): the other formats come
     // back with its nearest colour, so the user is told before painting.
-    const PictureFormat format = picture_format_of(argv[3]);
-    if (ok && format != PictureFormat::png && format != PictureFormat::gif) {
+    if (ok && !picture_format_for(argv[3])->keeps_transparency) {
         const Image* skin = model->skins[index];
         if (std::memchr(skin->pixels, transparent_index, size_t(skin->width) * skin->height))
             std::fprintf(stderr,

@@ -172,7 +172,7 @@ void draw_thumbnail(Model* model, int32_t size, Picture* out) {
 
 bool ends_with_png(const char* path) {
     const size_t n = std::strlen(path);
-    return n > 4 && picture_format_of(path) == PictureFormat::png;
+    return n > 4 && picture_format_of(path) == PictureFormatId::png;
 }
 
 int run_thumbnail(int argc, char** argv) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -10,12 +11,12 @@
 #include "devices/keyboard_mouse.h"
 #include "devices/timer.h"
 #include "devices/video.h"
-#include "editor/desktop.h"
 #include "files/settings.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/frame_buffer.h"
 #include "gui/dispatch.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"
@@ -24,6 +25,9 @@
 #include "platform/input_backend.h"
 #include "platform/screen.h"
 #include "platform/sdl_screen.h"
+
+void (*gui_session_real_desktop)() = nullptr;
+bool (*gui_session_main_loop_step)() = nullptr;
 
 GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode), saved_animateplasma_(animateplasma) {
     vidmode = mode;
@@ -44,7 +48,9 @@ GuiSession::GuiSession(int32_t mode, bool real_desktop) : saved_vidmode_(vidmode
     clear_target();
     gui_reset_frame_rate();
     if (real_desktop) {
-        gui_init();
+        // Only a test program that links the editor can build it.
+        if (!gui_session_real_desktop) std::abort();
+        gui_session_real_desktop();
     } else {
         pictures_init();
         desktop = object_new(0, 0, screen_width - 1, screen_height - 1);
@@ -93,7 +99,9 @@ void GuiSession::play_keys(const std::string& script) {
     // the test is about to look at.
     for (int guard = 0; guard < 1000000; ++guard) {
         input_backend->pump();
-        if (input_backend->input_ended() || !main_loop_step()) break;
+        // Only a test program that links the main loop can play keys.
+        if (!gui_session_main_loop_step) std::abort();
+        if (input_backend->input_ended() || !gui_session_main_loop_step()) break;
     }
 }
 

@@ -12,6 +12,14 @@
 
 struct GuiObject;
 
+// Builds the real desktop for a session that asks for it: the editor's
+// gui_init, set by support/desktop_session.cpp in the test programs that
+// link the editor. The toolkit's own tests have none.
+extern void (*gui_session_real_desktop)();
+// The main loop's pass after its input is pumped, for play_keys: the
+// program's main_loop_step, set there too.
+extern bool (*gui_session_main_loop_step)();
+
 class GuiSession {
 public:
     // vidmode as in the settings file; a plain desktop (solid colour 0, no

@@ -139,7 +139,7 @@ public:
 
     // Where vertex v shows in a pane.
     std::array<int32_t, 2> at(int32_t v, int32_t which = quad_top_left) const {
-        const ModelVertex& sv = pane(which)->screen_vertices[v];
+        const ModelVertex& sv = pane(which)->view.screen_vertices[v];
         return {sv.x, sv.y};
     }
 
@@ -189,7 +189,7 @@ inline std::vector<uint8_t> renderer_picture(const std::string& path, int32_t w,
     std::memset(buffer->pixels, 0, size_t(w) * size_t(h));
     const DrawContext saved = draw_context;
     select_image_target(buffer);
-    Pane pane;
+    PaneView pane;
     pane_init(&pane, 0, 0, w - 1, h - 1, choices.view_kind, model);
     if (choices.lighting >= 0) pane.lighting_mode = uint8_t(choices.lighting);
     pane.show_solid = choices.solid;

@@ -416,7 +416,7 @@ inline void draw_triangles(const Model* model, const TriangleOrderEntry* order, 
 // draw_pane's drawing step: the pane cleared to colour 0 inside the clip
 // narrowed to it, then every triangle of its order. The clip is as it was
 // afterwards.
-inline void draw_pane_contents(Pane* pane) {
+inline void draw_pane_contents(PaneView* pane) {
     DrawContext& dc = draw_context;
     const Rect saved = dc.clip;
     const uint8_t saved_empty = dc.clip_is_empty;

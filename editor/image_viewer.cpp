@@ -10,12 +10,13 @@
 // picture's size + 4 and + 20 for it: with the canvas inside the client
 // area its bevel shows on all four sides.) A very narrow picture gets a
 // wider window than that, wide enough for a usable title bar.
-#include "graphics/image_viewer.h"
 
 #include <cstring>
 
 #include "core/memory.h"
 #include "devices/keyboard_mouse.h"
+#include "editor/image_viewer.h"
+#include "editor/desktop.h"
 #include "graphics/draw.h"
 #include "gui/gui_object.h"
 #include "gui/pictures.h"
@@ -34,7 +35,7 @@ constexpr int32_t extra_height = 2 * 2 + 2 * 1 + image_viewer_canvas_top;
 // the picture is; the picture then sits at the canvas's left.
 constexpr int32_t least_default_width = 64;
 
-ImageViewer* viewer_of_canvas(GuiObject* canvas) { return reinterpret_cast<ImageViewer*>(canvas->parent); }
+ImageViewer* viewer_of_canvas(GuiObject* canvas) { return gui_cast<ImageViewer>(canvas->parent); }
 
 void fill_with_face(const GuiObject* window, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (!window || window->colour == transparent_index) return;
@@ -88,7 +89,7 @@ void canvas_event(GuiObject* canvas, int32_t message, int32_t, int32_t, int32_t)
 }
 
 void viewer_resized(Window* window) {
-    GuiObject* canvas = reinterpret_cast<ImageViewer*>(window)->canvas;
+    GuiObject* canvas = gui_cast<ImageViewer>(&window->base)->canvas;
     if (!canvas) return;
     const Rect r = image_viewer_canvas_rect(window->base.client);
     const Rect& o = canvas->outer;
@@ -118,6 +119,8 @@ Rect image_viewer_canvas_rect(const Rect& client) {
     return Rect{client.x1, client.y1 + image_viewer_canvas_top, client.x2, client.y2};
 }
 
+const GuiKind ImageViewer::gui_kind = {"image viewer", &Window::gui_kind};
+
 ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (x2 == -1 && y2 == -1) {
         // At the cascade position x2 and y2 are the width and height - 1.
@@ -131,6 +134,7 @@ ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int
     viewer->picture = picture;
     viewer->canvas = nullptr;
     Window* window = window_init(&viewer->window, x1, y1, x2, y2, caption, picture_image_viewer);
+    window->base.kind = &ImageViewer::gui_kind;
     mem_free(caption);
     window->on_resized = viewer_resized;
 
@@ -151,5 +155,12 @@ ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int
     canvas->content_height = picture->height;
     viewer->canvas = canvas;
     layout_scrollbars(canvas);
+    return viewer;
+}
+
+ImageViewer* image_viewer_show(Image* picture, const char* path) {
+    ImageViewer* viewer = open_image_viewer(picture, path, -1, -1, -1, -1);
+    desktop_add(&viewer->window.base);
+    refresh_object(&viewer->window.base);
     return viewer;
 }

@@ -1,9 +1,10 @@
 // The main sequence: every subsystem is started once, in a fixed order, the
 // main loop runs until the user quits, and everything is torn down again in
 // a fixed order.
+#include "app/main_sequence.h"
+
 #include "core/command_line.h"
 #include "core/memory.h"
-#include "core/screen_size.h"
 #include "core/startup.h"
 #include "devices/keyboard_mouse.h"
 #include "devices/video.h"
@@ -19,10 +20,12 @@
 #include "graphics/colour_tables.h"
 #include "graphics/draw.h"
 #include "graphics/font.h"
+#include "graphics/frame_buffer.h"
 #include "graphics/screenshot.h"
 #include "gui/gui_step.h"
 #include "platform/input_backend.h"
 #include "platform/screen.h"
+#include "platform/screen_size.h"
 #include "render/lighting.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/screen_size.h"
+#include "platform/screen_size.h"
 
 #include <cstdio>
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_sequence.h"
 #include "core/memory.h"
 #include "core/startup.h"
 #include "editor/desktop.h"
@@ -161,7 +162,7 @@ Pane* main_pane(const ModelWindow* w) { return w->quad_view->panes[quad_top_left
 // Where vertex v shows in the window's main pane, and a point a fraction
 // (in tenths) of the way from vertex a to vertex b.
 std::array<int32_t, 2> vertex_at(const ModelWindow* w, int32_t v) {
-    const ModelVertex& sv = main_pane(w)->screen_vertices[v];
+    const ModelVertex& sv = main_pane(w)->view.screen_vertices[v];
     return {sv.x, sv.y};
 }
 std::array<int32_t, 2> between(const ModelWindow* w, int32_t a, int32_t b, int32_t across, int32_t down) {
@@ -172,7 +173,7 @@ std::array<int32_t, 2> between(const ModelWindow* w, int32_t a, int32_t b, int32
 // Vertex markers on in the main pane, and the board's first object (squares
 // A and B) chosen, as a click in the tree would.
 void vertices_editable(ModelWindow* w) {
-    main_pane(w)->show_vertex_markers = 1;
+    main_pane(w)->view.show_vertex_markers = 1;
     select_object(w->model, 1);
 }
 

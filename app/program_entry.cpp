@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/main_sequence.h"
 #include "core/command_line.h"
 #include "core/memory.h"
 #include "core/startup.h"

@@ -1,5 +1,7 @@
 // The start icon's events, apart from the host check so that the devices
 // layer stands without the interface.
+#include "editor/windows_host_events.h"
+
 #include "devices/windows_host.h"
 #include "gui/drag_drop.h"
 #include "gui/gui_object.h"

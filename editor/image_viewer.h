@@ -15,6 +15,8 @@ struct ImageViewer {
     Window window;
     Image* picture;    // owned; freed when the canvas is destroyed
     GuiObject* canvas; // the child that shows the picture
+
+    static const GuiKind gui_kind;
 };
 
 // Rows of the window's client area above the canvas: the title bar and one
@@ -29,6 +31,11 @@ constexpr int32_t image_viewer_canvas_top = title_bar_height + 1;
 // bar's sake). The caller links the window
 // (desktop_add) and refreshes it.
 ImageViewer* open_image_viewer(Image* picture, const char* name, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The viewer every place that shows a picture opens: on `picture`, which it
+// takes over, named after `path` (may be null), at the cascade position and
+// just large enough for the picture; linked on the desktop and shown.
+ImageViewer* image_viewer_show(Image* picture, const char* path);
 
 // Where the canvas goes in a viewer's client rectangle (absolute, or
 // relative to the client's top-left): the whole width, below the title bar

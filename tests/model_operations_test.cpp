@@ -8,47 +8,11 @@
 #include "graphics/colour_tables.h"
 #include "model/model_operations.h"
 #include "model/object_groups.h"
-#include "render/pane.h"
-#include "render/view_transform.h"
+#include "support/model_operations_fixture.h"
 #include "support/render_model.h"
 
 namespace {
 
-constexpr int32_t unit = 65536;
-
-// An asymmetric mix, so that the operand order shows: [i][j] = (3 i + j) & 255.
-uint8_t test_mix(uint32_t i, uint32_t j) { return uint8_t((3 * i + j) & 255); }
-
-class ModelOperationsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        saved_blendmap = blendmap;
-        blendmap = static_cast<uint8_t*>(mem_alloc(colour_pair_table_bytes));
-        for (uint32_t i = 0; i < 256; ++i)
-            for (uint32_t j = 0; j < 256; ++j) blendmap[i * 256 + j] = test_mix(i, j);
-        make({});
-    }
-    void TearDown() override {
-        destroy_model(model);
-        mem_free(blendmap);
-        blendmap = saved_blendmap;
-    }
-    void make(const RenderModelShape& shape) {
-        destroy_model(model);
-        model = make_render_model(shape);
-    }
-    void set_skin(int k, int w, int h, const std::vector<uint8_t>& texels) {
-        mem_free(model->skins[k]);
-        model->skins[k] = image_alloc(w, h);
-        std::memcpy(model->skins[k]->pixels, texels.data(), texels.size());
-        model->header.skin_width = w;
-        model->header.skin_height = h;
-    }
-    void clear_marks() { model->needs_transform = model->skin_changed = 0; }
-
-    Model* model = nullptr;
-    uint8_t* saved_blendmap = nullptr;
-};
 
 // ---------------------------------------------------------------------------
 TEST_F(ModelOperationsTest, TheInitialPlayerColoursChangeNothing) {
@@ -224,17 +188,6 @@ TEST_F(ModelOperationsTest, ResamplingStopsAtTheLargestSkin) {
 
 // ---------------------------------------------------------------------------
 // Objects: six vertices in object 1; grouping makes the hierarchy.
-class ObjectOperationsTest : public ModelOperationsTest {
-protected:
-    void SetUp() override {
-        ModelOperationsTest::SetUp();
-        RenderModelShape shape;
-        shape.vertex_count = 6;
-        make(shape);
-    }
-    std::vector<int32_t> scope() const { return {model->vertex_in_scope, model->vertex_in_scope + 6}; }
-    std::vector<int32_t> flags() const { return {model->vertex_flags, model->vertex_flags + 6}; }
-};
 
 TEST_F(ObjectOperationsTest, TheWholeModelPutsEveryVertexInScope) {
     EXPECT_EQ(scope(), std::vector<int32_t>(6, 0));  // as after loading
@@ -351,46 +304,6 @@ TEST_F(ObjectOperationsTest, UngroupingReturnsVerticesAndSubObjectsAndClosesTheN
     ASSERT_TRUE(ungroup_object(model, 2));
     EXPECT_EQ(+model->object_count, 1);
     EXPECT_EQ(std::vector<int32_t>(model->vertex_object, model->vertex_object + 6), std::vector<int32_t>(6, 1));
-}
-
-// ---------------------------------------------------------------------------
-TEST_F(ObjectOperationsTest, DraggingMovesTheHoveredVertexUnderTheMouseAndTheFlaggedOnesAlong) {
-    Pane pane;
-    pane_init(&pane, 0, 0, 319, 239, view_kind_main, model);
-    for (int v = 0; v < 6; ++v) {
-        model->frames[0][v].x = v * unit;
-        model->frames[0][v].y = 2 * v * unit;
-        model->frames[0][v].z = -v * unit;
-    }
-    project_pane(&pane);
-    select_object(model, 1);
-    model->hovered_vertex = 2;
-    set_vertex_flags(model, 2, vertex_flag_highlighted, 0);
-    set_vertex_flags(model, 5, vertex_flag_selected, 0);
-    const ModelVertex before2 = model->frames[0][2], before5 = model->frames[0][5], before1 = model->frames[0][1];
-    const ModelVertex screen2 = pane.screen_vertices[2];
-
-    drag_vertices(model, &pane, screen2.x + 20, screen2.y - 10);
-    EXPECT_EQ(+model->needs_transform, 1);
-    const ModelVertex after2 = model->frames[0][2], after5 = model->frames[0][5];
-    EXPECT_EQ(after5.x - before5.x, after2.x - before2.x);
-    EXPECT_EQ(after5.y - before5.y, after2.y - before2.y);
-    EXPECT_EQ(after5.z - before5.z, after2.z - before2.z);
-    EXPECT_EQ(0, std::memcmp(&model->frames[0][1], &before1, sizeof before1));
-    EXPECT_EQ(after2.s, before2.s);
-
-    // Projected again, the vertex is under the mouse, at the same depth.
-    project_pane(&pane);
-    EXPECT_NEAR(pane.screen_vertices[2].x, screen2.x + 20, 1);
-    EXPECT_NEAR(pane.screen_vertices[2].y, screen2.y - 10, 1);
-    EXPECT_NEAR(pane.screen_vertices[2].z, screen2.z, 64);
-
-    // No hovered vertex: nothing moves.
-    model->hovered_vertex = -1;
-    const ModelVertex kept = model->frames[0][2];
-    drag_vertices(model, &pane, 5, 5);
-    EXPECT_EQ(0, std::memcmp(&model->frames[0][2], &kept, sizeof kept));
-    pane_release(&pane);
 }
 
 } // namespace
