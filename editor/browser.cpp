@@ -755,7 +755,7 @@ void browser_expand_node(TreeNode* node) {
     }
 }
 
-void browser_expand_path(TreeView* tree, const char* target) {
+TreeNode* browser_expand_path(TreeView* tree, const char* target) {
     TreeNode* node = tree->root;
     TreeNode* deepest = nullptr;
     while (node) {
@@ -777,6 +777,7 @@ void browser_expand_path(TreeView* tree, const char* target) {
     }
     tree_layout(tree);
     if (deepest) scroll_into_view(tree, deepest);
+    return deepest;
 }
 
 void browser_fill_list(FileList* list, const char* directory) {
@@ -832,6 +833,21 @@ char* browser_selected_path(const BrowserWindow* browser) {
 void browser_open_selected(BrowserWindow* browser) {
     char* path = browser_selected_path(browser);
     if (!path) return;
+    // An archive of a folder opens in the tree, as a press on its node there
+    // does: the tree opens down to it, and the list shows its entries or a
+    // notice says why it cannot be read.
+    if (ext_code(path) == ext_pak && !browser->file_list->in_archive && browser->tree) {
+        TreeView* tree = browser->tree;
+        TreeNode* node = browser_expand_path(tree, path);
+        const char* found = node ? static_cast<const char*>(node->data) : nullptr;
+        if (found && std::strlen(found) == std::strlen(path) && same_start(found, path, std::strlen(path))) {
+            tree_select(tree, node);
+            tree_changed(tree, node, msg_button_up);
+            refresh_if_shown(&tree->base);
+            mem_free(path);
+            return;
+        }
+    }
     open_by_type(path);
     mem_free(path);
 }

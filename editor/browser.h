@@ -75,8 +75,9 @@ TreeNode* browser_node_new(const char* path);
 // archives of a directory. Shows the busy pointer while the disk is read.
 void browser_expand_node(TreeNode* node);
 // Opens the tree along the path (a path on a drive, "\" or "/" between
-// its parts, letter case ignored) as far as its nodes go.
-void browser_expand_path(TreeView* tree, const char* path);
+// its parts, letter case ignored) as far as its nodes go; gives the deepest
+// node on the way, or null.
+TreeNode* browser_expand_path(TreeView* tree, const char* path);
 // Shows the plain files of a directory, or the entries of a PAK archive,
 // the last found first; null empties the list. Nothing is selected.
 void browser_fill_list(FileList* list, const char* directory);

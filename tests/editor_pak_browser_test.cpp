@@ -261,6 +261,49 @@ TEST_F(PakBrowserTest, ADamagedArchiveSelectedInTheTreeIsNamedInANotice) {
     }
 }
 
+// A double click on an archive in a folder's list opens it in the tree, as
+// a press on its node there does: a sound one lists its entries, a damaged
+// one is named in a notice.
+TEST_F(PakBrowserTest, ADoubleClickOnAnArchiveInTheListOpensItInTheTree) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> entries; // listed after the double click
+        const char* reason;               // of the notice; null: none
+    } cases[] = {
+        {"sound.pak", pak_bytes({{"progs/a.mdl", "first a"}, {"gfx/b.lmp", "bee"}}), {"gfx/b.lmp", "progs/a.mdl"},
+         nullptr},
+        {"empty.pak", "", {}, "The PAK file is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(game + "/" + c.name, c.bytes);
+        GuiSession session(0, true);
+        BrowserWindow* browser = open_browser(session);
+        ASSERT_NE(browser, nullptr);
+        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
+        tree_layout(browser->tree);
+        select_folder(session, browser, game);
+        int32_t x, y;
+        row_point(browser->file_list, row_named(browser->file_list, c.name), &x, &y);
+        session.play("move " + str(x) + " " + str(y) + "\nwait 14\ndown left\nup left\nwait 30\ndown left\nup left\nwait 300");
+        ASSERT_NE(browser->tree->selected, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(browser->tree->selected->data)), dos_path(game + "/" + c.name));
+        std::vector<std::string> listed = list_names(browser->file_list);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.entries);
+        if (c.reason) {
+            ASSERT_EQ(notice_texts().size(), 1u);
+            EXPECT_NE(notice_texts()[0].find(c.name), std::string::npos) << notice_texts()[0];
+            EXPECT_NE(notice_texts()[0].find(c.reason), std::string::npos) << notice_texts()[0];
+            session.play(centre_click(&notice_button("OK")->label.base));
+        } else {
+            EXPECT_TRUE(notice_texts().empty());
+        }
+        std::remove((game + "/" + c.name).c_str());
+    }
+}
+
 // Archive work in the window: a name taken from another archive that would
 // leave the game folder is refused, and so is an archive whose header claims
 // more than the file holds, each with a notice and nothing changed; work
