@@ -51,11 +51,16 @@ protected:
     // A browser with the game folder open in the tree and its progs folder
     // listed, from where files are dragged onto archives.
     BrowserWindow* open_on_progs(GuiSession& session) {
+        BrowserWindow* browser = open_on_game(session);
+        if (browser) select_folder(session, browser, game + "/progs");
+        return browser;
+    }
+    // A browser with the game folder open in the tree.
+    BrowserWindow* open_on_game(GuiSession& session) {
         BrowserWindow* browser = open_browser(session);
         if (!browser) return nullptr;
         tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
         tree_layout(browser->tree);
-        select_folder(session, browser, game + "/progs");
         return browser;
     }
 };
@@ -247,10 +252,8 @@ TEST_F(PakBrowserTest, ADamagedArchiveSelectedInTheTreeIsNamedInANotice) {
         SCOPED_TRACE(c.name);
         write_file(game + "/" + c.name, c.bytes);
         GuiSession session(0, true);
-        BrowserWindow* browser = open_browser(session);
+        BrowserWindow* browser = open_on_game(session);
         ASSERT_NE(browser, nullptr);
-        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
-        tree_layout(browser->tree);
         select_folder(session, browser, game + "/" + c.name);
         ASSERT_EQ(notice_texts().size(), 1u);
         EXPECT_NE(notice_texts()[0].find(c.name), std::string::npos) << notice_texts()[0];
@@ -279,10 +282,8 @@ TEST_F(PakBrowserTest, ADoubleClickOnAnArchiveInTheListOpensItInTheTree) {
         SCOPED_TRACE(c.name);
         write_file(game + "/" + c.name, c.bytes);
         GuiSession session(0, true);
-        BrowserWindow* browser = open_browser(session);
+        BrowserWindow* browser = open_on_game(session);
         ASSERT_NE(browser, nullptr);
-        tree_node_expand(node_with_path(browser->tree->root, dos_path(game)));
-        tree_layout(browser->tree);
         select_folder(session, browser, game);
         int32_t x, y;
         row_point(browser->file_list, row_named(browser->file_list, c.name), &x, &y);
